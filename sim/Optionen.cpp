@@ -20,7 +20,10 @@ const QString Verhalten = QStringLiteral(
     "Behaviour:\n"
     "  P registers a test (positive key, 63 fields); M logs it off (inactive only). A second\n"
     "    P of the same test updates its parameters and tells the stand how many records the\n"
-    "    operator program holds: records after that number are handed out again.\n"
+    "    operator program holds (field 32): records after that number are handed out again.\n"
+    "    While recording, a P of the registered test that differs only in fields 31 and 32\n"
+    "    (cycles and records so far) is accepted (P0#) and only does that re-synchronising;\n"
+    "    the recording goes on, the cycle count stays. Any other P while recording: E107.\n"
     "  E runs the calibration curve (mode 1): the chiller steps from TK_START towards TK_END\n"
     "    by TK_INC (at most 50 steps), holds each step TAU seconds, then offers one point\n"
     "    per position (status field 5 = 1) until K fetches it; the last carries 1 in field 37.\n"
@@ -34,6 +37,11 @@ const QString Verhalten = QStringLiteral(
     "  With limits on, a value past its limit stops the test: a record with the error number\n"
     "    and the DUT's values, then Stop on Error (10); status fields 8 and 9 show the error\n"
     "    and its location until the next start or log-off.\n"
+    "  The --log file gets a line per received command, \"TIME COMMAND\", and a line per\n"
+    "    stored record, \"TIME record N key=K cycle=C event=E index=I string=S\n"
+    "    time=yymmddhhnnss\" (one line; TIME is the PC time with milliseconds, N the record\n"
+    "    number, I the linear DUT index 1..18 or 0, S the string or 0, time the record's\n"
+    "    stand time stamp).\n"
     "  Refusals: E105 no test, E107 wrong operating mode, E104 plant not ready, E106\n"
     "    malformed or too long, E108 nothing to hand out, E101 record memory full.\n");
 
@@ -49,7 +57,9 @@ const QList<TOption> &Optionsliste() {
         {"port", "N", "TCP port for the operator program (default 1209; 0 = any free port)."},
         {"speed", "FACTOR",
          "Acceleration of the stand's time: 100 runs a hundred times faster (default 1)."},
-        {"log", "FILE", "Append every received command with a time stamp to FILE."},
+        {"log", "FILE",
+         "Append every received command and every stored record with a time stamp to "
+         "FILE."},
         {"seed", "N",
          "Seed of the DUT values and failures; the same seed gives the same run "
          "(default: drawn at random and printed)."},

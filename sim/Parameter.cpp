@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <tuple>
+
 namespace sim {
 
 namespace {
@@ -32,7 +34,20 @@ bool ListenLesen(Leser &l, TStandParameter &p) {
     return l.ok;
 }
 
+// Every value of a registration except the counts of cycles and records done so far.
+auto Kennwerte(const TStandParameter &p) {
+    return std::tie(p.AUFTRAGKEY, p.WASSERKUEHLUNG, p.BELASTUNG_OHNEKUEHLUNG, p.KUEHLTEMPERATUR,
+                    p.BAUTEILART, p.TEMPZUORDNUNG, p.LASTSTROM, p.MESSSTROM, p.MESSVERZOEGERUNG,
+                    p.GATESPANNUNG, p.LASTDAUER, p.GESAMTZYKLUSANZAHL, p.GRENZEN_AKTIV,
+                    p.OT_DELTA_I, p.OT_TC, p.OT_VM, p.OT_VGATE, p.OT_IGATE, p.OT_VMANSTIEGPROZ,
+                    p.TK_START, p.TK_INC, p.TK_END, p.TAU_Eichkurve, p.Zyklusdauer_Eichkurve);
+}
+
 } // namespace
+
+bool NurZaehlerAnders(const TStandParameter &a, const TStandParameter &b) {
+    return Kennwerte(a) == Kennwerte(b);
+}
 
 bool TStandParameter::StrangBestueckt(int strang) const {
     for (int i = (strang - 1) * 6; i < strang * 6; ++i)

@@ -57,6 +57,9 @@ struct TStandParameter {
 // for a test key that is not positive.
 bool ParameterLesen(const QByteArray &felder, TStandParameter &p);
 
+// True when b differs from a at most in the cycles and records done so far.
+bool NurZaehlerAnders(const TStandParameter &a, const TStandParameter &b);
+
 // Splits a comma-separated payload; empty fields count.
 QList<QByteArray> Felder(const QByteArray &text);
 

@@ -55,6 +55,7 @@ TStandServer::TStandServer(const TServerOptionen &o, QObject *parent)
 }
 
 TStandServer::~TStandServer() {
+    modell.SetzeBeobachter(nullptr);
     if (sock) sock->abort();
 }
 
@@ -66,6 +67,7 @@ bool TStandServer::Starten(QString &fehler) {
                          .arg(opt.protokolldatei, protokoll.errorString());
             return false;
         }
+        modell.SetzeBeobachter(this);
     }
     port = opt.port;
     if (!Lauschen()) {
@@ -227,12 +229,33 @@ void TStandServer::Schreiben(const QByteArray &daten, bool ende) {
 
 void TStandServer::Protokollieren(const TBefehl &b) {
     if (!protokoll.isOpen()) return;
+    Zeile(b.zulang ? Lesbar(b.text) + "... (too long, dropped)" : Lesbar(b.roh()));
+}
+
+// One line of the log: the PC's time with milliseconds, then the text.
+void TStandServer::Zeile(const QByteArray &text) {
     QByteArray zeile = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toLatin1();
     zeile += ' ';
-    zeile += b.zulang ? Lesbar(b.text) + "... (too long, dropped)" : Lesbar(b.roh());
+    zeile += text;
     zeile += '\n';
     protokoll.write(zeile);
     protokoll.flush();
 }
+
+void TStandServer::Gespeichert(const TDatensatz &d) {
+    if (!protokoll.isOpen()) return;
+    Zeile("record " + QByteArray::number(d.nummer) + " key=" + QByteArray::number(d.auftragkey) +
+          " cycle=" + QByteArray::number(d.zyklus) + " event=" + QByteArray::number(d.ereignis) +
+          " index=" + QByteArray::number(d.index) + " string=" + QByteArray::number(d.strang) +
+          " time=" + QByteArray(d.zeit.data(), qsizetype(d.zeit.size())));
+}
+
+void TStandServer::Registriert(const QByteArray &) {}
+
+void TStandServer::Abgeglichen(int) {}
+
+void TStandServer::Ausgegeben(int) {}
+
+void TStandServer::Abgemeldet() {}
 
 } // namespace sim

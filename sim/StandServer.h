@@ -36,13 +36,13 @@ struct TServerOptionen {
     QHostAddress adresse = QHostAddress::LocalHost;
     quint16 port = 1209; // 0: any free port
     double geschwindigkeit = 1.0;
-    QString protokolldatei; // every received command with a time stamp; empty: none
+    QString protokolldatei; // every received command and stored record with a time stamp
     int taktMs = 10;        // how often the stand's time moves on
     int befehlsgrenze = 1024;
     TModellOptionen modell;
 };
 
-class TStandServer : public QObject {
+class TStandServer : public QObject, private TStandBeobachter {
     Q_OBJECT
 public:
     explicit TStandServer(const TServerOptionen &o, QObject *parent = nullptr);
@@ -77,6 +77,14 @@ private:
     void Ausgeben();
     void Schreiben(const QByteArray &daten, bool ende);
     void Protokollieren(const TBefehl &b);
+    void Zeile(const QByteArray &text);
+
+    // What the model reports (only watched with a log or a record memory file).
+    void Registriert(const QByteArray &felder) override;
+    void Abgeglichen(int anzahl) override;
+    void Gespeichert(const TDatensatz &d) override;
+    void Ausgegeben(int nummer) override;
+    void Abgemeldet() override;
     bool Lauschen();
 
     struct TStueck {

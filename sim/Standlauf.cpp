@@ -246,6 +246,12 @@ void TStandModell::Speichern(int ereignis, int index, int strang) {
                          Zehntel(kuehlIst), Zehntel(Ruecklauf())};
     }
     datensaetze.push_back(d);
+    AlteVerwerfen();
+    if (beobachter) beobachter->Gespeichert(d);
+}
+
+// Handed-out records are kept a while for a repeated parameter transfer, then dropped.
+void TStandModell::AlteVerwerfen() {
     while (!datensaetze.empty() && datensaetze.front().nummer < ausgegeben - opt.aufbewahren)
         datensaetze.pop_front();
 }

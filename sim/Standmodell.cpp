@@ -142,21 +142,20 @@ QByteArray TStandModell::ParameterUebernehmen(const QByteArray &felder) {
     TStandParameter neu;
     if (!ParameterLesen(felder, neu)) return Fehlerantwort('P', FehlerLesen);
     const bool gleich = par.AUFTRAGKEY > 0 && neu.AUFTRAGKEY == par.AUFTRAGKEY;
+    // During a recording the operator station may only tell how many cycles and records it
+    // holds, to have lost records sent again; the recording goes on untouched.
+    if (art == Dauerversuch && gleich && NurZaehlerAnders(par, neu)) {
+        Abgleichen(neu.ANZAHLDATENSAETZE);
+        if (beobachter) beobachter->Abgeglichen(neu.ANZAHLDATENSAETZE);
+        return Quittung('P');
+    }
     // New values reach a calibration curve or a pre-run of the same test from its next step
-    // or cycle on; nothing may change under a recording, nor may another test take over.
+    // or cycle on; nothing else may change under a recording, nor may another test take over.
     if (art == Dauerversuch || (art != Inaktiv && !gleich))
         return Fehlerantwort('P', FalscheBetriebsart);
     if (gleich) {
         BauteileAnpassen(neu);
-        // The operator station says how many records it holds: hand out from there on, so
-        // that records it lost are sent again while the stand still has them. When it holds
-        // more than the stand ever stored, numbering goes on after its count.
-        if (neu.ANZAHLDATENSAETZE >= letzteNr) {
-            DatensaetzeLeeren(neu.ANZAHLDATENSAETZE);
-        } else {
-            const int aeltester = datensaetze.empty() ? letzteNr + 1 : datensaetze.front().nummer;
-            ausgegeben = std::clamp(neu.ANZAHLDATENSAETZE, aeltester - 1, letzteNr);
-        }
+        Abgleichen(neu.ANZAHLDATENSAETZE);
         zyklus = std::max<qint64>(zyklus, neu.ANZAHLZYKLENBISHER);
         par = neu;
     } else {
@@ -169,7 +168,40 @@ QByteArray TStandModell::ParameterUebernehmen(const QByteArray &felder) {
         NeueBauteile();
     }
     if (art != Eichkurve) kuehlSoll = Kuehlziel();
+    if (beobachter) beobachter->Registriert(felder);
     return Quittung('P');
+}
+
+// The operator station says how many records it holds: hand out from there on, so that
+// records it lost are sent again while the stand still has them. When it holds more than
+// the stand ever stored, numbering goes on after its count.
+void TStandModell::Abgleichen(int anzahl) {
+    if (anzahl > letzteNr) {
+        DatensaetzeLeeren(anzahl);
+        return;
+    }
+    const int aeltester = datensaetze.empty() ? letzteNr + 1 : datensaetze.front().nummer;
+    ausgegeben = std::clamp(anzahl, aeltester - 1, letzteNr);
+}
+
+void TStandModell::ZustandSetzen(int basis, int ausgegebenBis, qint64 zyklen) {
+    DatensaetzeLeeren(std::max(0, basis));
+    ausgegeben = std::max(0, ausgegebenBis);
+    ZyklenSetzen(zyklen);
+}
+
+bool TStandModell::DatensatzUebernehmen(const TDatensatz &d) {
+    if (d.nummer != letzteNr + 1 || d.auftragkey != par.AUFTRAGKEY) return false;
+    datensaetze.push_back(d);
+    letzteNr = d.nummer;
+    zyklus = d.zyklus;
+    AlteVerwerfen();
+    return true;
+}
+
+void TStandModell::AusgabeSetzen(int nummer) {
+    ausgegeben = std::clamp(nummer, 0, letzteNr);
+    AlteVerwerfen();
 }
 
 void TStandModell::NeueBauteile() {
@@ -281,6 +313,7 @@ QByteArray TStandModell::Abmelden() {
     zyklus = vorlaufZyklen = 0;
     fehlerNr = fehlerOrt = 0;
     kuehlSoll = Kuehlziel();
+    if (beobachter) beobachter->Abgemeldet();
     return Quittung('M');
 }
 

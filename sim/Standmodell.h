@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 
@@ -92,6 +93,22 @@ struct TEichpunkt {
     bool letzter = false;
 };
 
+// Text of a record as the "D" reply carries it ("D417,yymmddhhnnss,17,...#") and back.
+QByteArray DatensatzText(const TDatensatz &d);
+bool DatensatzLesen(const QByteArray &text, TDatensatz &d);
+
+// Told of every change to the registration and the record memory, for a log or a journal
+// kept outside the model. Called after the change, before the command's reply goes out.
+class TStandBeobachter {
+public:
+    virtual ~TStandBeobachter() = default;
+    virtual void Registriert(const QByteArray &felder) = 0; // accepted "P" (fields without ";")
+    virtual void Abgeglichen(int anzahl) = 0; // "P" during a recording changing counts only
+    virtual void Gespeichert(const TDatensatz &d) = 0;
+    virtual void Ausgegeben(int nummer) = 0; // "D" handed out record nummer
+    virtual void Abgemeldet() = 0;
+};
+
 struct TModellOptionen {
     quint64 seed = 1;
     int datensatzAlle = 500; // DUT records every this many cycles
@@ -128,6 +145,19 @@ public:
     const TStandParameter &Parameter() const { return par; }
     const TPruefling &Bauteil(int index0) const { return dut[index0]; }
     QString Zustand() const; // one line for the control channel
+    const std::deque<TDatensatz> &Gehalten() const { return datensaetze; }
+
+    // Nobody (nullptr) or one observer; it must outlive the model or be removed first.
+    void SetzeBeobachter(TStandBeobachter *b) { beobachter = b; }
+
+    // Restoring the record memory after a restart; the operating mode stays inactive.
+    // Numbering starts after basis; records must follow on without a gap (false otherwise).
+    void ZustandSetzen(int basis, int ausgegebenBis, qint64 zyklen);
+    bool DatensatzUebernehmen(const TDatensatz &d);
+    void AusgabeSetzen(int nummer);
+    void ZyklenSetzen(qint64 n) { zyklus = std::max<qint64>(0, n); }
+    // Hands out from the record after the given count on (see ParameterUebernehmen).
+    void Abgleichen(int anzahl);
 
 private:
     // Commands (Standmodell.cpp)
@@ -166,6 +196,7 @@ private:
     void Speichern(int ereignis, int index, int strang);
     void RundeSpeichern();
     void DatensaetzeLeeren(int basis);
+    void AlteVerwerfen();
 
     // Replies (Telegramme.cpp)
     QByteArray Statusantwort() const;
@@ -174,6 +205,7 @@ private:
     QByteArray Eichantwort();
 
     TModellOptionen opt;
+    TStandBeobachter *beobachter = nullptr;
     TStandParameter par;
     quint64 testSeed = 0;
     int art = Inaktiv;

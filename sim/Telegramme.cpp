@@ -90,16 +90,7 @@ QByteArray TStandModell::Statusantwort() const {
     return t;
 }
 
-QByteArray TStandModell::Datenantwort() {
-    if (par.AUFTRAGKEY <= 0) return "DE" + QByteArray::number(KeinVersuch) + '#';
-    if (ausgegeben >= letzteNr || datensaetze.empty())
-        return "DE" + QByteArray::number(KeineDaten) + '#';
-    // Records older than the memory keeps are gone; hand out the oldest one still held.
-    const int nummer = std::max(ausgegeben + 1, datensaetze.front().nummer);
-    const size_t stelle = size_t(nummer - datensaetze.front().nummer);
-    if (stelle >= datensaetze.size()) return "DE" + QByteArray::number(KeineDaten) + '#';
-    const TDatensatz &d = datensaetze[stelle];
-    ausgegeben = nummer;
+QByteArray DatensatzText(const TDatensatz &d) {
     QByteArray t;
     t.reserve(160);
     t += 'D';
@@ -114,6 +105,42 @@ QByteArray TStandModell::Datenantwort() {
         Feld(t, wert);
     t += '#';
     return t;
+}
+
+bool DatensatzLesen(const QByteArray &text, TDatensatz &d) {
+    if (!text.startsWith('D') || !text.endsWith('#')) return false;
+    const QList<QByteArray> f = Felder(text.mid(1, text.size() - 2));
+    if (f.size() != 21 || f[1].size() != 12) return false;
+    TDatensatz neu;
+    std::copy_n(f[1].constData(), 12, neu.zeit.begin());
+    int zahlen[20] = {}; // key, then the fields after the time stamp
+    bool ok = GanzeZahl(f[0], zahlen[0]);
+    for (int i = 2; ok && i < 21; ++i)
+        ok = GanzeZahl(f[i], zahlen[i - 1]);
+    if (!ok || zahlen[0] <= 0 || zahlen[1] <= 0) return false;
+    neu.auftragkey = zahlen[0];
+    neu.nummer = zahlen[1];
+    neu.zyklus = zahlen[2];
+    neu.ereignis = zahlen[3];
+    neu.index = zahlen[4];
+    neu.strang = zahlen[5];
+    std::copy_n(zahlen + 6, 10, neu.dut.begin());
+    std::copy_n(zahlen + 16, 4, neu.strangwerte.begin());
+    d = neu;
+    return true;
+}
+
+QByteArray TStandModell::Datenantwort() {
+    if (par.AUFTRAGKEY <= 0) return "DE" + QByteArray::number(KeinVersuch) + '#';
+    if (ausgegeben >= letzteNr || datensaetze.empty())
+        return "DE" + QByteArray::number(KeineDaten) + '#';
+    // Records older than the memory keeps are gone; hand out the oldest one still held.
+    const int nummer = std::max(ausgegeben + 1, datensaetze.front().nummer);
+    const size_t stelle = size_t(nummer - datensaetze.front().nummer);
+    if (stelle >= datensaetze.size()) return "DE" + QByteArray::number(KeineDaten) + '#';
+    ausgegeben = nummer;
+    if (beobachter) beobachter->Ausgegeben(nummer);
+    return DatensatzText(datensaetze[stelle]);
 }
 
 QByteArray TStandModell::Eichantwort() {

@@ -130,8 +130,17 @@ void TstStandProtokoll::everyCommandGetsTheReplyItsStateAllows_data() {
         << QByteArrayList{p, "V;"} << Parameter(418) << QByteArray("PE107#");
     QTest::newRow("same test during the pre-run")
         << QByteArrayList{p, "V;"} << p << QByteArray("P0#");
-    QTest::newRow("parameters while recording")
-        << QByteArrayList{p, "V;", "S;"} << p << QByteArray("PE107#");
+    QTest::newRow("same parameters while recording")
+        << QByteArrayList{p, "V;", "S;"} << p << QByteArray("P0#");
+    QTest::newRow("other record count while recording")
+        << QByteArrayList{p, "V;", "S;"} << Parameter(417, 50000, true, 50, 9, 3)
+        << QByteArray("P0#");
+    QTest::newRow("changed limit while recording")
+        << QByteArrayList{p, "V;", "S;"} << Parameter(417, 50000, true, 60) << QByteArray("PE107#");
+    QTest::newRow("other planned cycles while recording")
+        << QByteArrayList{p, "V;", "S;"} << Parameter(417, 60000) << QByteArray("PE107#");
+    QTest::newRow("other test while recording")
+        << QByteArrayList{p, "V;", "S;"} << Parameter(418) << QByteArray("PE107#");
     QTest::newRow("log-off while running")
         << QByteArrayList{p, "V;"} << QByteArray("M;") << QByteArray("ME107#");
     QTest::newRow("stop the pre-run")

@@ -1,0 +1,106 @@
+// ctest-label: integration
+// What a recording leaves behind for a later comparison: a log line for every stored record,
+// and a parameter transfer during the recording that only asks for lost records again.
+#include "StandTestclient.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using standtest::Parameter;
+
+class TstStandAufzeichnung : public QObject {
+    Q_OBJECT
+
+private slots:
+    void logHasALineForEveryRecordHandedOut();
+    void countingOnlyParameterTransferDuringRecordingResends_data();
+    void countingOnlyParameterTransferDuringRecordingResends();
+};
+
+namespace {
+
+int Nummer(const QByteArray &datensatz) {
+    return TStandTestclient::Felder(datensatz).value(2).toInt();
+}
+
+// Starts a recording that stores a record of every DUT every cycle.
+bool Aufzeichnen(TStandTestclient &c, int mindestens) {
+    return c.Frage(Parameter()) == "P0#" && c.Frage("V;") == "V0#" && c.Frage("S;") == "S0#" &&
+           Warten([&] { return c.Status(13).toInt() >= mindestens; }, 20000);
+}
+
+} // namespace
+
+void TstStandAufzeichnung::logHasALineForEveryRecordHandedOut() {
+    QTemporaryDir dir;
+    sim::TServerOptionen o;
+    o.port = 0;
+    o.geschwindigkeit = 2000;
+    o.modell.datensatzAlle = 3;
+    o.modell.ausfaelle = 0;
+    o.protokolldatei = dir.filePath("stand.log");
+    sim::TStandServer stand(o);
+    QString fehler;
+    QVERIFY2(stand.Starten(fehler), qPrintable(fehler));
+    TStandTestclient c;
+    QVERIFY(c.Verbinden(stand.Port()));
+    QVERIFY(Aufzeichnen(c, 30));
+    QCOMPARE(c.Frage("A;"), QByteArray("A0#"));
+    QStringList geholt;
+    for (QByteArray d = c.Frage("D;"); d.startsWith("D4"); d = c.Frage("D;")) {
+        const QList<QByteArray> f = TStandTestclient::Felder(d);
+        geholt << QStringLiteral("%1 key=417 cycle=%2 event=%3 index=%4 string=%5 time=%6")
+                      .arg(f[2], f[3], f[4], f[5], f[6], f[1]);
+    }
+    QVERIFY(geholt.size() >= 30);
+
+    QFile f(o.protokolldatei);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QRegularExpression zeile(QStringLiteral(
+        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} record (\d+ key=\d+ cycle=\d+ event=\d+ )"
+        R"(index=\d+ string=\d+ time=\d{12})$)"));
+    QStringList protokolliert;
+    int befehle = 0;
+    for (const QByteArray &z : f.readAll().split('\n')) {
+        const auto m = zeile.match(QString::fromLatin1(z));
+        if (m.hasMatch())
+            protokolliert << m.captured(1);
+        else if (z.endsWith(" D;"))
+            ++befehle; // the command lines stay as they were
+    }
+    QCOMPARE(protokolliert, geholt);
+    QCOMPARE(befehle, geholt.size() + 1);
+}
+
+void TstStandAufzeichnung::countingOnlyParameterTransferDuringRecordingResends_data() {
+    QTest::addColumn<int>("gehalten"); // records the operator station says it holds
+    QTest::addColumn<int>("naechster");
+    QTest::newRow("two lost") << 3 << 4;
+    QTest::newRow("all arrived") << 5 << 6;
+    QTest::newRow("none arrived") << 0 << 1;
+}
+
+void TstStandAufzeichnung::countingOnlyParameterTransferDuringRecordingResends() {
+    QFETCH(int, gehalten);
+    QFETCH(int, naechster);
+    auto stand = standtest::Starten(500, 1);
+    TStandTestclient c;
+    QVERIFY(c.Verbinden(stand->Port()));
+    QVERIFY(Aufzeichnen(c, 20));
+    for (int n = 1; n <= 5; ++n)
+        QCOMPARE(Nummer(c.Frage("D;")), n);
+    const int zyklen = c.Status(12).toInt();
+    QCOMPARE(c.Frage(Parameter(417, 50000, true, 50, 0, gehalten)), QByteArray("P0#"));
+    QCOMPARE(c.Status(3), QByteArray("3"));
+    QVERIFY(c.Status(12).toInt() >= zyklen);
+    QCOMPARE(Nummer(c.Frage("D;")), naechster);
+    QCOMPARE(Nummer(c.Frage("D;")), naechster + 1);
+    // Changed parameters are still refused and leave the hand-out where it was.
+    QCOMPARE(c.Frage(Parameter(417, 50000, true, 60, 0, 0)), QByteArray("PE107#"));
+    QCOMPARE(c.Status(3), QByteArray("3"));
+    QCOMPARE(Nummer(c.Frage("D;")), naechster + 2);
+}
+
+QTEST_GUILESS_MAIN(TstStandAufzeichnung)
+#include "tst_stand_aufzeichnung.moc"
