@@ -42,6 +42,15 @@ const QString Verhalten = QStringLiteral(
     "    time=yymmddhhnnss\" (one line; TIME is the PC time with milliseconds, N the record\n"
     "    number, I the linear DUT index 1..18 or 0, S the string or 0, time the record's\n"
     "    stand time stamp).\n"
+    "  With --memory FILE the stand appends every registration, stored record, hand-out,\n"
+    "    re-synchronisation, log-off and (about once a second) its cycle count to FILE, one\n"
+    "    write per line. Started again with the same FILE (after a kill or power loss) it\n"
+    "    comes back with the registered test, the records it held, status field 13, the\n"
+    "    hand-out pointer (the next D hands out the record after the last one handed out)\n"
+    "    and the cycle count, in mode 0: the test stopped with the power, without a record.\n"
+    "    It prints \"memory: restored test KEY, records N (handed out H)\" (N the newest\n"
+    "    record's number), ignores a torn last line, prints \"memory: N damaged lines\n"
+    "    ignored\" for lines it cannot read, and rewrites FILE compacted. M empties it.\n"
     "  Refusals: E105 no test, E107 wrong operating mode, E104 plant not ready, E106\n"
     "    malformed or too long, E108 nothing to hand out, E101 record memory full.\n");
 
@@ -60,6 +69,9 @@ const QList<TOption> &Optionsliste() {
         {"log", "FILE",
          "Append every received command and every stored record with a time stamp to "
          "FILE."},
+        {"memory", "FILE",
+         "Keep the registered test, the records, the hand-out pointer and the cycle count "
+         "in FILE, so that a stand killed and started again with FILE goes on from there."},
         {"seed", "N",
          "Seed of the DUT values and failures; the same seed gives the same run "
          "(default: drawn at random and printed)."},
@@ -149,6 +161,7 @@ bool ServerLesen(const QCommandLineParser &p, TStandOptionen &o, QString &fehler
     s.modell.ausfaelle = int(ausfaelle);
     s.modell.uhrOffsetMs = offset * 1000;
     s.protokolldatei = p.value("log");
+    s.gedaechtnisdatei = p.value("memory");
     o.steuerport = int(steuer);
     return true;
 }

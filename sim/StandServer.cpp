@@ -60,15 +60,7 @@ TStandServer::~TStandServer() {
 }
 
 bool TStandServer::Starten(QString &fehler) {
-    if (!opt.protokolldatei.isEmpty()) {
-        protokoll.setFileName(opt.protokolldatei);
-        if (!protokoll.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            fehler = QStringLiteral("cannot open log file %1: %2")
-                         .arg(opt.protokolldatei, protokoll.errorString());
-            return false;
-        }
-        modell.SetzeBeobachter(this);
-    }
+    if (!Beobachten(fehler)) return false;
     port = opt.port;
     if (!Lauschen()) {
         fehler = QStringLiteral("cannot listen on %1:%2: %3")
@@ -79,6 +71,28 @@ bool TStandServer::Starten(QString &fehler) {
     }
     letzterTaktNs = uhr.nsecsElapsed();
     taktTimer.start();
+    return true;
+}
+
+// Opens the log and the record memory (restoring what it holds) and has the model report to
+// them; without either the model reports to nobody.
+bool TStandServer::Beobachten(QString &fehler) {
+    if (!opt.protokolldatei.isEmpty()) {
+        protokoll.setFileName(opt.protokolldatei);
+        if (!protokoll.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            fehler = QStringLiteral("cannot open log file %1: %2")
+                         .arg(opt.protokolldatei, protokoll.errorString());
+            return false;
+        }
+    }
+    if (!opt.gedaechtnisdatei.isEmpty()) {
+        QStringList meldungen;
+        if (!gedaechtnis.Oeffnen(opt.gedaechtnisdatei, modell, meldungen, fehler)) return false;
+        for (const QString &m : meldungen)
+            emit Meldung(m);
+        zyklenNotiert = modell.Zyklen();
+    }
+    if (protokoll.isOpen() || gedaechtnis.Offen()) modell.SetzeBeobachter(this);
     return true;
 }
 
@@ -94,6 +108,13 @@ void TStandServer::Takt() {
     const double sekunden = (jetzt - letzterTaktNs) * 1e-9;
     letzterTaktNs = jetzt;
     modell.Fortschreiten(sekunden * opt.geschwindigkeit);
+    // The cycle count between records goes to the record memory about once a second.
+    if (gedaechtnis.Offen() && modell.Zyklen() != zyklenNotiert &&
+        uhr.elapsed() - zyklenZeitMs >= 1000) {
+        zyklenNotiert = modell.Zyklen();
+        zyklenZeitMs = uhr.elapsed();
+        gedaechtnis.Zyklen(zyklenNotiert);
+    }
 }
 
 void TStandServer::Abweisen(int sekunden) {
@@ -242,20 +263,31 @@ void TStandServer::Zeile(const QByteArray &text) {
     protokoll.flush();
 }
 
+// The log line first: a record restored after a kill has always been logged.
 void TStandServer::Gespeichert(const TDatensatz &d) {
-    if (!protokoll.isOpen()) return;
-    Zeile("record " + QByteArray::number(d.nummer) + " key=" + QByteArray::number(d.auftragkey) +
-          " cycle=" + QByteArray::number(d.zyklus) + " event=" + QByteArray::number(d.ereignis) +
-          " index=" + QByteArray::number(d.index) + " string=" + QByteArray::number(d.strang) +
-          " time=" + QByteArray(d.zeit.data(), qsizetype(d.zeit.size())));
+    if (protokoll.isOpen())
+        Zeile(
+            "record " + QByteArray::number(d.nummer) + " key=" + QByteArray::number(d.auftragkey) +
+            " cycle=" + QByteArray::number(d.zyklus) + " event=" + QByteArray::number(d.ereignis) +
+            " index=" + QByteArray::number(d.index) + " string=" + QByteArray::number(d.strang) +
+            " time=" + QByteArray(d.zeit.data(), qsizetype(d.zeit.size())));
+    gedaechtnis.Gespeichert(d);
 }
 
-void TStandServer::Registriert(const QByteArray &) {}
+void TStandServer::Registriert(const QByteArray &felder) {
+    gedaechtnis.Registriert(felder);
+}
 
-void TStandServer::Abgeglichen(int) {}
+void TStandServer::Abgeglichen(int anzahl) {
+    gedaechtnis.Abgeglichen(anzahl);
+}
 
-void TStandServer::Ausgegeben(int) {}
+void TStandServer::Ausgegeben(int nummer) {
+    gedaechtnis.Ausgegeben(nummer);
+}
 
-void TStandServer::Abgemeldet() {}
+void TStandServer::Abgemeldet() {
+    gedaechtnis.Abgemeldet();
+}
 
 } // namespace sim

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Befehlspuffer.h"
+#include "Gedaechtnis.h"
 #include "Standmodell.h"
 
 #include <QElapsedTimer>
@@ -36,8 +37,9 @@ struct TServerOptionen {
     QHostAddress adresse = QHostAddress::LocalHost;
     quint16 port = 1209; // 0: any free port
     double geschwindigkeit = 1.0;
-    QString protokolldatei; // every received command and stored record with a time stamp
-    int taktMs = 10;        // how often the stand's time moves on
+    QString protokolldatei;   // every received command and stored record with a time stamp
+    QString gedaechtnisdatei; // journal of the registration and records; empty: none
+    int taktMs = 10;          // how often the stand's time moves on
     int befehlsgrenze = 1024;
     TModellOptionen modell;
 };
@@ -86,6 +88,7 @@ private:
     void Ausgegeben(int nummer) override;
     void Abgemeldet() override;
     bool Lauschen();
+    bool Beobachten(QString &fehler);
 
     struct TStueck {
         qint64 faellig; // ms on the server's clock
@@ -108,6 +111,9 @@ private:
     qint64 letzterTaktNs = 0;
     qint64 abweisenBis = 0; // ms on the server's clock; 0 = accepting
     QFile protokoll;
+    TGedaechtnis gedaechtnis;
+    qint64 zyklenNotiert = 0; // cycle count last written to the record memory
+    qint64 zyklenZeitMs = 0;  // and when, on the server's clock
     quint64 muellZaehler = 0;
     qint64 verbindungen = 0, befehle = 0, antworten = 0, verschluckt = 0;
 };
