@@ -287,7 +287,10 @@ QByteArray ToAnsi(const QString &text)
     char *out = bytes.data();
     for (QChar c : text) {
         const ushort u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        // The five bytes Windows-1252 leaves undefined come in as U+0081 ... U+009D and go
+        // out as the same bytes, so that such a byte in a file survives reading and writing.
+        const bool undefiniert = u >= 0x80 && u < 0xA0 && cp1252Hoch[u - 0x80] == 0;
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || undefiniert) {
             *out++ = char(u);
             continue;
         }

@@ -192,6 +192,15 @@ private slots:
         QCOMPARE(FromAnsi(bytes), text);
         QCOMPARE(ToAnsi(QStringLiteral("日")), QByteArray("?"));
     }
+
+    void windows1252UndefinierteBytesBleiben()
+    {
+        // 0x81, 0x8D, 0x8F, 0x90 and 0x9D name no character; a file holding one is written
+        // back with the same byte.
+        const QByteArray bytes("a\x81" "b\x8d\x8f\x90\x9d", 7);
+        QCOMPARE(ToAnsi(FromAnsi(bytes)), bytes);
+        QCOMPARE(ToAnsi(QString(QChar(0x80))), QByteArray("?"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBzlibStr)
