@@ -58,7 +58,7 @@ TErgebnis fuehreAus(const QString &programm, const QStringList &argumente,
 }
 
 QString ohneWerkzeug() {
-    for (const char *name : {"cpack", "dpkg", "dpkg-deb", "dpkg-shlibdeps", "fakeroot", "isql-fb"})
+    for (const char *name : {"cpack", "dpkg", "dpkg-deb", "dpkg-shlibdeps", "isql-fb", "gfix"})
         if (QStandardPaths::findExecutable(QLatin1String(name)).isEmpty())
             return QLatin1String(name);
     return {};
