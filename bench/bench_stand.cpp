@@ -1,6 +1,7 @@
 // How fast the stand simulator answers on loopback, so that it never limits a test:
 // the median "Z;" reply time (target under 1 ms) and the sustained "D;" rate (target over
 // 5,000 records/s), next to the floor of a round trip that does no work ("X;" -> "X?#").
+// The "D;" rate is measured once without and once with the record memory file (--memory).
 // The stand runs in its own thread with its own event loop; the client waits blocking.
 #include "StandServer.h"
 
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -91,6 +93,34 @@ void Antwortzeit(TClient &c, const QByteArray &befehl, int anzahl, double &media
     p99 = us[us.size() * 99 / 100];
 }
 
+// Records of 18 DUTs every cycle, produced fast, then fetched one by one.
+void Datenrate(sim::TServerOptionen o, double bodenMedian, const char *art) {
+    o.geschwindigkeit = 20000;
+    o.modell.datensatzAlle = 1;
+    TStandImThread stand(o);
+    TClient c(stand.port);
+    c.Frage(Parameter);
+    c.Frage("V;");
+    c.Frage("S;");
+    const int ziel = 30000;
+    QElapsedTimer warten;
+    warten.start();
+    while (c.Status(13).toInt() < ziel && warten.elapsed() < 120000)
+        QThread::msleep(5);
+    c.Frage("A;");
+    const int gehalten = c.Status(13).toInt();
+    QElapsedTimer t;
+    t.start();
+    int geholt = 0;
+    for (QByteArray d = c.Frage("D;"); d.size() > 1 && d[1] != 'E'; d = c.Frage("D;"))
+        ++geholt;
+    const double sekunden = t.nsecsElapsed() * 1e-9;
+    std::printf("\"D;\" sustained%s: %d of %d records in %.3f s = %.0f records/s, %.1f us each "
+                "(target: over 5000 records/s), %.2f x the floor\n",
+                art, geholt, gehalten, sekunden, geholt / sekunden, sekunden * 1e6 / geholt,
+                sekunden * 1e6 / geholt / bodenMedian);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -116,30 +146,9 @@ int main(int argc, char *argv[]) {
                 "%.1f us, p99 %.1f us (target: median under 1000 us), %.2f x the floor\n",
                 zBytes, zMedian, zP99, zMedian / bodenMedian);
 
-    // Records of 18 DUTs every cycle, produced fast, then fetched one by one.
-    o.geschwindigkeit = 20000;
-    o.modell.datensatzAlle = 1;
-    TStandImThread stand(o);
-    TClient c(stand.port);
-    c.Frage(Parameter);
-    c.Frage("V;");
-    c.Frage("S;");
-    const int ziel = 30000;
-    QElapsedTimer warten;
-    warten.start();
-    while (c.Status(13).toInt() < ziel && warten.elapsed() < 120000)
-        QThread::msleep(5);
-    c.Frage("A;");
-    const int gehalten = c.Status(13).toInt();
-    QElapsedTimer t;
-    t.start();
-    int geholt = 0;
-    for (QByteArray d = c.Frage("D;"); d.size() > 1 && d[1] != 'E'; d = c.Frage("D;"))
-        ++geholt;
-    const double sekunden = t.nsecsElapsed() * 1e-9;
-    std::printf("\"D;\" sustained: %d of %d records in %.3f s = %.0f records/s, %.1f us each "
-                "(target: over 5000 records/s), %.2f x the floor\n",
-                geholt, gehalten, sekunden, geholt / sekunden, sekunden * 1e6 / geholt,
-                sekunden * 1e6 / geholt / bodenMedian);
+    Datenrate(o, bodenMedian, "");
+    QTemporaryDir dir;
+    o.gedaechtnisdatei = dir.filePath("stand.mem");
+    Datenrate(o, bodenMedian, " with --memory");
     return 0;
 }
