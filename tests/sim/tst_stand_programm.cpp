@@ -92,7 +92,7 @@ void TstStandProgramm::helpExplainsEveryOption() {
         "--bind",         "--port",    "--speed",        "--log",          "--seed",
         "--record-every", "--failing", "--clock-offset", "--control-port", "--no-reply",
         "--delay",        "--chunk",   "--chunk-pause",  "--garbage",      "--hash-prefix",
-        "--close-after",  "--refuse",  "--error-reply",  "--fault"};
+        "--close-after",  "--refuse",  "--error-reply",  "--fault",        "--memory"};
     for (const QString &o : optionen)
         QVERIFY2(hilfe.contains(o), qPrintable(o));
     for (const char *steuer : {"no-reply N", "fault NAME on|off", "status", "drop"})
