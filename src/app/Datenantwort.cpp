@@ -24,6 +24,8 @@ constexpr int eichplaetze = 18;
 constexpr int feldEichkurveFertig = 37;
 // Log lines without a kind letter, like the line of a failed cycle insert.
 constexpr int logArt = 4;
+// Requests to hand out lost records again before they are taken as gone at the stand.
+constexpr int maxNachforderungen = 3;
 
 qint16 low16(int wert) {
     return qint16(quint16(wert & 0xFFFF));
@@ -85,10 +87,23 @@ void TDatenantwort::datenantwort(const QString &nutzdaten) {
     versuchWechseln();
     // After the switch, so the record's own test gets its calibration and its end.
     if (M.BAUTEILNR > 0) sperrschichttemperaturen();
+    if (M.AUFTRAGKEY != 0 && luecke(nummer)) return;
+    // A record at or below the count, or one handed out again after a gap, may be stored
+    // already (its reply was taken before the program ended hard, say).
+    const bool pruefen =
+        M.AUFTRAGKEY != 0 && (nummer <= V.ANZAHLDATENSAETZE ||
+                              (V.AUFTRAGKEY == m_nachforderungKey && nummer <= m_unsicherBis));
+    const bool vorhanden = pruefen && schonGespeichert(messwerte);
     if (IstVersuchsende(M.EREIGNISNR)) V.VERSUCHSSTATUS = true;
     zaehlerFortschreiben(nummer);
+    // The record before the header: a program ended between the two finds the header behind
+    // its records, and the gap rule fetches the missing number again without a double.
+    const bool fehlgeschlagen = !vorhanden && einfuegenFehlgeschlagen(messwerte, nummer, pruefen);
     if (m_dm) m_dm->SpeichereVersuchskopf(V, false);
-    const bool fehlgeschlagen = einfuegenFehlgeschlagen(messwerte, nummer);
+    if (vorhanden) {
+        rufe(Hooks.Record2Anzeige);
+        return;
+    }
     rufe(Hooks.Record2Anzeige);
     if (Hooks.addNewvaluestoChart) Hooks.addNewvaluestoChart(M);
     if (messwerte && fehlgeschlagen)
@@ -144,6 +159,42 @@ void TDatenantwort::versuchWechseln() {
     rufe(Hooks.CheckAnlagenanzeige);
 }
 
+// The stand numbers its records without gaps. A record beyond the next one means that records
+// were handed out which never reached this program (a reply lost with a broken connection or a
+// program ended hard): the record is set aside and the stand is asked to hand out again after
+// the header's count. Should the stand hold them no more, the record is taken after a few
+// requests and the loss is reported. True when the record is set aside.
+bool TDatenantwort::luecke(qint32 datensatznummer) {
+    const qint32 bisher = V.ANZAHLDATENSAETZE;
+    if (datensatznummer <= bisher + 1 || !Hooks.Nachfordern) return false;
+    const QString bereich =
+        QStringLiteral("Datensätze %1 bis %2").arg(bisher + 1).arg(datensatznummer - 1);
+    if (m_nachforderungKey != V.AUFTRAGKEY || m_nachforderungAb != bisher) {
+        m_nachforderungKey = V.AUFTRAGKEY;
+        m_nachforderungAb = bisher;
+        m_nachforderungen = 0;
+    }
+    m_unsicherBis = qMax(m_unsicherBis, datensatznummer);
+    if (m_nachforderungen < maxNachforderungen) {
+        ++m_nachforderungen;
+        log(bereich + QStringLiteral(" nicht erhalten - beim Stand neu angefordert (Auftrag %1)")
+                          .arg(V.VERSUCHSNR));
+        Hooks.Nachfordern();
+        return true;
+    }
+    const QString text =
+        bereich + QStringLiteral(" beim Stand nicht mehr vorhanden (Auftrag %1)").arg(V.VERSUCHSNR);
+    log(text);
+    meldung(text);
+    return false;
+}
+
+// Whether an equal row of the record is in the database already (then it is not stored again).
+bool TDatenantwort::schonGespeichert(bool messwerte) {
+    if (!m_dm || !m_spool.Leer()) return false;
+    return m_dm->GleicheMessdaten(M, messwerte) > 0;
+}
+
 void TDatenantwort::zaehlerFortschreiben(qint32 datensatznummer) {
     V.ANZAHLZYKLENBISHER = M.ZYKLUSNR;
     // The count as it stands before this record: the record that arrives while it is 1 (the
@@ -154,16 +205,17 @@ void TDatenantwort::zaehlerFortschreiben(qint32 datensatznummer) {
 
 // True when an insert was tried and the database did not take the record; then, and while
 // earlier records still wait, the record goes to the spool.
-bool TDatenantwort::einfuegenFehlgeschlagen(bool messwerte, qint32 datensatznummer) {
+bool TDatenantwort::einfuegenFehlgeschlagen(bool messwerte, qint32 datensatznummer, bool pruefen) {
     if (M.AUFTRAGKEY == 0) return false; // no test: nothing is stored
     if (!m_spool.Leer()) {
-        spoolen(messwerte, false, datensatznummer);
+        // A record that may be stored already is looked for when it is delivered.
+        spoolen(messwerte, pruefen, datensatznummer);
         return false;
     }
     qint32 ergebnis = SpeichernNichtAusgefuehrt;
     if (m_dm) ergebnis = messwerte ? m_dm->SpeichereMessdatensatz(M) : m_dm->SpeichereEreignis(M);
     if (ergebnis == SpeichernErfolgreich) return false;
-    spoolen(messwerte, ergebnis == SpeichernFehlgeschlagen, datensatznummer);
+    spoolen(messwerte, pruefen || ergebnis == SpeichernFehlgeschlagen, datensatznummer);
     fehlschlag(TStandLink::Zaehlerstand());
     return true;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -143,6 +144,7 @@ void TStandLink::Abfragen(qint64 jetzt) {
         sendandwait(QLatin1Char('T') + ZeitStempel(QDateTime::currentDateTime()) +
                     QLatin1Char(';'));
     }
+    if (!Nachforderung.isEmpty()) sendandwait(std::exchange(Nachforderung, QString()));
     if (DatenAnfordern) {
         DatenAnfordern = false;
         sendandwait(QStringLiteral("D;"));

@@ -87,6 +87,9 @@ public:
     bool DatenAnfordern = false;
     bool EichdatenAnfordern = false;
     bool ZeitSenden = false;
+    // A parameter message that asks the stand to hand out records again from the header's
+    // count; the next tick sends it before any further "D;". Empty: none.
+    QString Nachforderung;
     bool EmpfangAktiv = false;
     qint64 LetzteAbfrage = 0;
     qint64 LetzteAktivitaet = 0;

@@ -200,6 +200,49 @@ private slots:
         QCOMPARE(kopfspalte(key, "VERSUCHSSTATUS").toInt(), ende ? 1 : 0);
     }
 
+    // A record beyond the next number: the ones between were handed out and lost on the way.
+    // The stand is asked again (at most three times for the same count) and a record handed
+    // out again that is in the database already is not stored twice. In the steps, -n puts the
+    // header's count back to n, as a program ended between a record's insert and its header.
+    void gapInTheNumbersIsFetchedAgain_data() {
+        QTest::addColumn<QList<int>>("schritte");
+        QTest::addColumn<int>("anfragen");
+        QTest::addColumn<int>("gespeichert");
+        QTest::addColumn<int>("zaehler");
+        QTest::addColumn<int>("meldungen");
+        using L = QList<int>;
+        QTest::newRow("gap asks again, record set aside") << L{1, 3} << 1 << 1 << 1 << 0;
+        QTest::newRow("records handed out again close it") << L{1, 3, 2, 3} << 1 << 3 << 3 << 0;
+        QTest::newRow("gone at the stand: taken after three requests")
+            << L{1, 3, 3, 3, 3} << 3 << 2 << 3 << 1;
+        QTest::newRow("stored before the header: no double")
+            << L{1, 2, -1, 3, 2, 3} << 1 << 3 << 3 << 0;
+    }
+
+    void gapInTheNumbersIsFetchedAgain() {
+        QFETCH(QList<int>, schritte);
+        QFETCH(int, anfragen);
+        QFETCH(int, gespeichert);
+        QFETCH(int, zaehler);
+        QFETCH(int, meldungen);
+        const qint32 key = u->neuerVersuch(QStringLiteral("L-1"));
+        u->laden(key);
+        int angefragt = 0;
+        u->da->Hooks.Nachfordern = [&] { ++angefragt; };
+        for (int n : schritte) {
+            if (n < 0)
+                u->Versuchskopf.ANZAHLDATENSAETZE = -n;
+            else
+                u->senden(daten(n, 10 * n, 4, 1, 1, dutA, strA), key);
+        }
+        QCOMPARE(angefragt, anfragen);
+        QCOMPARE(zeilen(key), gespeichert);
+        QCOMPARE(u->Versuchskopf.ANZAHLDATENSAETZE, zaehler);
+        QCOMPARE(kopfspalte(key, "ANZAHLDATENSAETZE").toInt(), zaehler);
+        QCOMPARE(u->meldungen.size(), meldungen);
+        QCOMPARE(u->logMit(QStringLiteral("neu angefordert")).size(), anfragen);
+    }
+
     void recordOfAnotherTestLoadsThatTestFirst() {
         const qint32 a = u->neuerVersuch(QStringLiteral("A"));
         const qint32 b = u->neuerVersuch(QStringLiteral("B"));
