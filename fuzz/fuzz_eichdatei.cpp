@@ -101,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool ok2 = Eichkurve_Erstellen(zweiter, wieder);
     if (ok2 != ok || !gleicheTabellen(kopf, zweiter)) fehler("tables changed by writing");
     QFile::remove(datei);
+    QFile::remove(Eichdateiname(kopf.VERSUCHSNR));
     return 0;
 }

@@ -101,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (mitUpdate) schreibe(updatedatei, update);
 
     ApplyUpdateIni();
-    const bool archiviert =
-        !archiv().isEmpty() || QFile::exists(Configpath + "/UPDATES/Update_001.INI");
+    const bool archiviert = QFile::exists(Configpath + QStringLiteral("/UPDATES/Update_001.INI"));
     if (mitUpdate && archiviert == QFile::exists(updatedatei))
         fehler("update file must be either archived and removed, or left in place");
     static const QByteArray szdd("SZDD\x88\xF0\x27\x33", 8);
@@ -116,5 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString zweiter = lesen();
     if (erster != zweiter) fehler("reads differ after reload:", erster + "\n   " + zweiter);
     IniFreigeben();
+    QDir(Configpath).removeRecursively();
     return 0;
 }

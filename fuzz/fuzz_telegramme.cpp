@@ -1,11 +1,14 @@
 // Both directions of the wire between two independent implementations, with values drawn from
 // the input: the parameter message "P" the operator station formats (Parametertelegramm) read
 // by the simulated stand (sim::ParameterLesen), and a data record the simulated stand formats
-// (its "D" reply) read by the operator station's reply handler (TDatenantwort). What the wire
-// can carry must arrive unchanged, at the wire's resolution (tenths where a field has tenths).
+// (its "D" reply) read by the operator station's reply handler (TDatenantwort), and the
+// stand's calibration replies "K" read into the calibration tables and the calibration file.
+// What the wire can carry must arrive unchanged, at the wire's resolution (tenths where a field
+// has tenths).
 #include "Fuzzumgebung.h"
 
 #include "app/Datenantwort.h"
+#include "charts/Eichdaten.h"
 #include "link/Anlagentexte.h"
 #include "link/Parametertelegramm.h"
 
@@ -13,6 +16,8 @@
 #include "Standmodell.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <QFile>
 
 #include <cmath>
 #include <cstdint>
@@ -40,7 +45,12 @@ struct Ausgegeben {
     using Typ = int sim::TStandModell::*;
     friend Typ glied(Ausgegeben);
 };
+struct Eichpunkte {
+    using Typ = std::deque<sim::TEichpunkt> sim::TStandModell::*;
+    friend Typ glied(Eichpunkte);
+};
 template struct Zugang<Datensaetze, &sim::TStandModell::datensaetze>;
+template struct Zugang<Eichpunkte, &sim::TStandModell::eichPunkte>;
 template struct Zugang<LetzteNr, &sim::TStandModell::letzteNr>;
 template struct Zugang<Ausgegeben, &sim::TStandModell::ausgegeben>;
 
@@ -237,12 +247,17 @@ sim::TDatensatz datensatzAus(FuzzedDataProvider &f, QDateTime &zeit) {
     return d;
 }
 
-QByteArray standantwort(const sim::TDatensatz &d) {
-    sim::TStandModell stand;
+// A stand with a registered test.
+void anmelden(sim::TStandModell &stand) {
     TVersuchskopfDaten kopf;
     kopf.AUFTRAGKEY = 1;
     const QString p = Parametertelegramm(kopf, TEichkurvenEinstellungen());
     if (stand.Befehl(p.chopped(1).toLatin1()) != "P0#") fehler("stand refused the test");
+}
+
+QByteArray standantwort(const sim::TDatensatz &d) {
+    sim::TStandModell stand;
+    anmelden(stand);
     (stand.*glied(Datensaetze{})).push_back(d);
     stand.*glied(LetzteNr{}) = d.nummer;
     stand.*glied(Ausgegeben{}) = d.nummer - 1;
@@ -296,14 +311,93 @@ void datensatzPruefen(FuzzedDataProvider &f) {
     gleich("TEMPRuecklauf", sz * d.strangwerte[3] / 10.0, m.TEMPRuecklauf, text);
 }
 
+// ---- "K": stand -> operator station -> calibration file -> tables ----
+
+struct TPunkt {
+    double spannung;
+    double temperatur;
+};
+
+void tabelleVergleichen(const char *wo, const TEichtabelle &t, const QList<TPunkt> &soll,
+                        const QString &text) {
+    gleich(wo, double(soll.size()), t.Anzahl, text);
+    for (int i = 0; i < soll.size(); ++i) {
+        gleich(wo, soll[i].spannung, t.Spannung[size_t(i + 1)], text);
+        gleich(wo, soll[i].temperatur, t.Temperatur[size_t(i + 1)], text);
+    }
+}
+
+void eichdatenPruefen(FuzzedDataProvider &f) {
+    sim::TStandModell stand;
+    anmelden(stand);
+    TVersuchskopfDaten kopf;
+    kopf.VERSUCHSNR = QStringLiteral("FUZZ-K");
+    TMessdatensatz m;
+    TAnlagenzustand anlage;
+    QStringList eichliste;
+    TSpooleinstellungen s;
+    s.Datei = TFuzzumgebung::Instanz().Pfad() + QStringLiteral("/fehlt/spool.txt");
+    TDatenantwort leser(kopf, m, anlage, eichliste, nullptr, s);
+    leser.Hooks.ErrInfo = [](const QString &t) { fehler("calibration reply refused:", t); };
+
+    // Per linear index the points in the order a table keeps them: ascending voltage, a point
+    // of equal voltage behind the earlier one.
+    std::array<QList<TPunkt>, sim::AnzahlPlaetze> soll;
+    bool fertig = false;
+    QString alle;
+    const int schritte = f.ConsumeIntegralInRange(1, 4);
+    for (int n = 0; n < schritte; ++n) {
+        sim::TEichpunkt p;
+        for (int i = 0; i < sim::AnzahlPlaetze; ++i) {
+            p.temperatur[size_t(i)] = ganz(f);
+            p.spannung[size_t(i)] = ganz(f);
+            QList<TPunkt> &l = soll[size_t(i)];
+            const TPunkt neu{double(p.spannung[size_t(i)]), p.temperatur[size_t(i)] / 10.0};
+            qsizetype k = l.size();
+            while (k > 0 && l[k - 1].spannung > neu.spannung)
+                --k;
+            l.insert(k, neu);
+        }
+        p.letzter = f.ConsumeBool();
+        fertig = fertig || p.letzter;
+        (stand.*glied(Eichpunkte{})).push_back(p);
+        const QByteArray antwort = stand.Befehl("K");
+        if (!antwort.startsWith('K') || !antwort.endsWith('#'))
+            fehler("calibration frame", antwort);
+        alle += QString::fromLatin1(antwort);
+        leser.Eichantwort(QString::fromLatin1(antwort).mid(1).chopped(1));
+    }
+    if (kopf.KALIBRIERWERTE_VORHANDEN != fertig) fehler("calibration end flag", alle);
+
+    // The calibration file written on the way gives the same tables when it is read again.
+    QStringList datei;
+    if (!EichlisteLaden(Eichdateiname(kopf.VERSUCHSNR), datei)) fehler("no calibration file");
+    if (datei != eichliste) fehler("calibration file differs from the list", alle);
+    TVersuchskopfDaten gelesen;
+    QString text;
+    if (!Eichkurve_Erstellen(gelesen, datei, &text)) fehler("calibration file unreadable:", text);
+    for (int i = 0; i < sim::AnzahlPlaetze; ++i) {
+        const size_t pos = size_t(Pruefplaetze[size_t(i)]);
+        tabelleVergleichen("table from the replies", kopf.Eichdaten[pos], soll[size_t(i)], alle);
+        tabelleVergleichen("table from the file", gelesen.Eichdaten[pos], soll[size_t(i)], alle);
+    }
+    QFile::remove(Eichdateiname(kopf.VERSUCHSNR));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TFuzzumgebung::Instanz();
     FuzzedDataProvider f(data, size);
-    if (f.ConsumeBool())
-        parameterPruefen(f);
-    else
+    switch (f.ConsumeIntegralInRange(0, 2)) {
+    case 0:
         datensatzPruefen(f);
+        break;
+    case 1:
+        parameterPruefen(f);
+        break;
+    default:
+        eichdatenPruefen(f);
+    }
     return 0;
 }
