@@ -253,6 +253,24 @@ private slots:
         QCOMPARE(liste, zeilen);
     }
 
+    // A file read and written again keeps every byte, also one Windows-1252 leaves undefined.
+    void fileIsWrittenBackByteForByte_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        QTest::newRow("points") << QByteArray("1;85,5;500\r\n11;90,0;480\r\n");
+        QTest::newRow("euro and umlaut") << QByteArray("\x80 \xfc;1;2\r\n");
+        QTest::newRow("undefined byte") << QByteArray("\x81\r\n");
+        QTest::newRow("all undefined bytes") << QByteArray("1;\x8d\x8f\x90\x9d;3\r\n");
+    }
+    void fileIsWrittenBackByteForByte() {
+        QFETCH(QByteArray, inhalt);
+        const QString name = tmp->path() + QStringLiteral("/x.csv");
+        schreibe(name, inhalt);
+        QStringList liste;
+        QVERIFY(EichlisteLaden(name, liste));
+        QVERIFY(EichlisteSpeichern(QStringLiteral("Test 1/A"), liste));
+        QCOMPARE(lese(eigeneDatei()), inhalt);
+    }
+
     // The test's own file, written elsewhere with "." as decimal sign and with a comma, both
     // read alike; three points for fitted position 1 set the flag and the header is stored.
     void loadingTheTestsOwnFile_data() {
