@@ -88,6 +88,9 @@ const QList<TOption> &Optionsliste() {
          "Open the control channel on 127.0.0.1:N (0 = any free port; "
          "default: no control channel)."},
         {"no-reply", "N", "Fault: swallow the next N commands (no reply, not executed)."},
+        {"lose-data", "N",
+         "Fault: run the next N \"D\" commands but lose their replies, as on a broken wire "
+         "(the records count as handed out)."},
         {"delay", "MS", "Fault: send every reply MS milliseconds late."},
         {"chunk", "N", "Fault: cut every reply into pieces of N bytes."},
         {"chunk-pause", "MS", "Pause between two pieces of a cut reply (default 5)."},
@@ -168,7 +171,8 @@ bool ServerLesen(const QCommandLineParser &p, TStandOptionen &o, QString &fehler
 
 // The fault options become the control commands they stand for.
 bool StoerungenLesen(const QCommandLineParser &p, TStandOptionen &o, QString &fehler) {
-    static const QStringList einfach = {"no-reply", "delay", "garbage", "close-after", "refuse"};
+    static const QStringList einfach = {"no-reply", "lose-data",   "delay",
+                                        "garbage",  "close-after", "refuse"};
     for (const QString &name : einfach)
         if (p.isSet(name)) o.steuerbefehle << name + ' ' + p.value(name);
     if (p.isSet("chunk"))

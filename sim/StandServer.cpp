@@ -130,13 +130,14 @@ void TStandServer::Trennen() {
 
 QString TStandServer::Zaehler() const {
     return QStringLiteral("connections=%1 connected=%2 commands=%3 replies=%4 swallowed=%5 "
-                          "dropped-bytes=%6")
+                          "lost-data=%7 dropped-bytes=%6")
         .arg(verbindungen)
         .arg(sock ? 1 : 0)
         .arg(befehle)
         .arg(antworten)
         .arg(verschluckt)
-        .arg(puffer.Verworfen());
+        .arg(puffer.Verworfen())
+        .arg(verloren);
 }
 
 // A new connection replaces the old one; the stand keeps its state and its records.
@@ -202,7 +203,12 @@ void TStandServer::Ausfuehren(const TBefehl &b) {
         Antworten(TStandModell::Zulang(c));
     else if (st.fehlerBuchstabe != 0 && c == st.fehlerBuchstabe)
         Antworten(QByteArray(1, c) + 'E' + QByteArray::number(st.fehlerNummer) + '#');
-    else
+    else if (c == 'D' && st.datenVerlieren > 0) {
+        // The record counts as handed out; its reply never reaches the operator program.
+        modell.Befehl(b.text);
+        --st.datenVerlieren;
+        ++verloren;
+    } else
         Antworten(modell.Befehl(b.text));
 }
 

@@ -23,6 +23,7 @@ namespace sim {
 // Faults of the link, switched by options or the control channel.
 struct TStoerungen {
     int keineAntwort = 0;       // swallow the next N commands (no reply, not executed)
+    int datenVerlieren = 0;     // run the next N "D" commands, lose their replies on the way
     int verzoegerungMs = 0;     // every reply this much later
     int stueckelung = 0;        // send replies in pieces of this many bytes (0 off)
     int stueckPauseMs = 5;      // pause between two pieces
@@ -115,7 +116,7 @@ private:
     qint64 zyklenNotiert = 0; // cycle count last written to the record memory
     qint64 zyklenZeitMs = 0;  // and when, on the server's clock
     quint64 muellZaehler = 0;
-    qint64 verbindungen = 0, befehle = 0, antworten = 0, verschluckt = 0;
+    qint64 verbindungen = 0, befehle = 0, antworten = 0, verschluckt = 0, verloren = 0;
 };
 
 } // namespace sim

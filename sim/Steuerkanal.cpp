@@ -84,6 +84,8 @@ const std::map<QString, Handler> &Handlers() {
          }},
         {"no-reply", [](TStandServer &s, const QStringList &w,
                         QString &) { return ZahlSetzen(w, s.Stoerungen().keineAntwort); }},
+        {"lose-data", [](TStandServer &s, const QStringList &w,
+                         QString &) { return ZahlSetzen(w, s.Stoerungen().datenVerlieren); }},
         {"delay", [](TStandServer &s, const QStringList &w,
                      QString &) { return ZahlSetzen(w, s.Stoerungen().verzoegerungMs); }},
         {"chunk", Chunk},
@@ -128,6 +130,7 @@ QString SteuerHilfe() {
                "\"status\") or \"error <reason>\". Commands:\n"
                "  status                  mode, key, cycle, records, faults and counters\n"
                "  no-reply N              swallow the next N commands (no reply, not executed)\n"
+               "  lose-data N             run the next N \"D\" commands, lose their replies\n"
                "  delay MS                send every reply MS milliseconds late (0 = off)\n"
                "  chunk N [PAUSE_MS]      cut replies into pieces of N bytes (0 = off)\n"
                "  garbage N               put N junk bytes before every reply (0 = off)\n"

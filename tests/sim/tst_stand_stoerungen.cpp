@@ -61,6 +61,8 @@ void TstStandStoerungen::linkFaultShowsItsEffect_data() {
     QTest::newRow("none") << "delay 0" << QByteArray("X;D;") << "X\\?#DE105#" << 1 << 0 << false;
     QTest::newRow("no reply to the next two")
         << "no-reply 2" << QByteArray("X;Y;D;X;") << "DE105#X\\?#" << 1 << 0 << false;
+    QTest::newRow("data reply lost, record handed out")
+        << "lose-data 1" << QByteArray("X;D;D;") << "X\\?#DE105#" << 1 << 0 << false;
     QTest::newRow("reply late") << "delay 300" << QByteArray("X;") << "X\\?#" << 1 << 300 << false;
     QTest::newRow("reply in pieces")
         << "chunk 2 20" << QByteArray("D;") << "DE105#" << 2 << 40 << false;
