@@ -99,30 +99,12 @@ class TestSpoolDatenbank : public QObject {
                     {key});
     }
 
-    // The database becomes unreachable: its file is moved away, so no connection can be
-    // opened, and every open connection is cut.
     void datenbankWeg() {
-        const QString name = QStringLiteral("Abschalter");
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-            db.setDatabaseName(u->db.pfad());
-            db.setUserName(QStringLiteral("SYSDBA"));
-            ok = db.open() && QFile::rename(u->db.pfad(), u->db.pfad() + QStringLiteral(".weg"));
-            QSqlQuery q(db);
-            ok = ok && q.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE "
-                                             "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
-            q.clear();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        QVERIFY(ok);
+        QVERIFY(u->db.abschalten());
         QVERIFY(!QFile::exists(u->db.pfad()));
     }
 
-    void datenbankZurueck() {
-        QVERIFY(QFile::rename(u->db.pfad() + QStringLiteral(".weg"), u->db.pfad()));
-    }
+    void datenbankZurueck() { QVERIFY(u->db.zurueckholen()); }
 
     void liefernBisLeer() {
         for (int i = 0; i < 100 && u->da->SpoolWartend() > 0; ++i)

@@ -123,6 +123,36 @@ public:
         return z.isEmpty() || z.first().isEmpty() ? QVariant() : z.first().first();
     }
 
+    // Closes the test's own connection, so that another process can open the file.
+    void trennen() {
+        if (QSqlDatabase::contains(m_verbindung))
+            QSqlDatabase::database(m_verbindung, false).close();
+    }
+
+    // The database becomes unreachable: its file is moved away, so no connection can be
+    // opened, and every open connection (of every program on the file) is cut.
+    bool abschalten() {
+        const QString name = m_verbindung + QStringLiteral("_Abschalter");
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+            db.setDatabaseName(m_pfad);
+            db.setUserName(QStringLiteral("SYSDBA"));
+            ok = db.open() && QFile::rename(m_pfad, m_pfad + QStringLiteral(".weg"));
+            QSqlQuery q(db);
+            ok = ok && q.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE "
+                                             "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+            q.clear();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        trennen();
+        return ok && !QFile::exists(m_pfad);
+    }
+
+    // The file moved away by abschalten() is back in its place.
+    bool zurueckholen() { return QFile::rename(m_pfad + QStringLiteral(".weg"), m_pfad); }
+
 private:
     QSqlDatabase verbindung() {
         if (QSqlDatabase::contains(m_verbindung)) return QSqlDatabase::database(m_verbindung);

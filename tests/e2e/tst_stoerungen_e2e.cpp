@@ -1,0 +1,435 @@
+// ctest-label: e2e
+// Faults during a recording, with the real parts together: the operator program (its main
+// window on the offscreen platform, or the built program as a process), the stand simulator as
+// a process with its record memory in a file, the embedded database on a file and the file
+// system. Each case registers a test, starts the pre-run and the recording, lets some records
+// arrive, brings in its fault, takes it away again and waits for the planned end. Then the
+// database is compared with the records the simulator logged: every record exactly once, in
+// order, no gaps. The table of all cases is printed at the end.
+#include "app/Datenantwort.h"
+#include "app/uFoMainErfassung.h"
+#include "bzlib/BZInit.h"
+#include "bzlib/bzlib_Logging.h"
+#include "bzlib/platform.h"
+#include "data/udm418.h"
+#include "display/TLed.h"
+
+#include "OffscreenRuhig.h"
+#include "Satzbilanz.h"
+#include "StandProzess.h"
+#include "TempAppPath.h"
+#include "TempDatabase.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QtTest>
+
+#include <sys/mount.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace {
+
+const QList<int> belegt = {1, 2, 11, 21};
+// The stand's acceleration and the test's length: about 20 s of recording, a record round of
+// the fitted DUTs every 10 cycles, fewer records a second than the program fetches.
+const QStringList standOptionen = {"--speed",   "100", "--seed",         "5",
+                                   "--failing", "0",   "--record-every", "10"};
+constexpr int zyklen = 300;
+
+} // namespace
+
+class TestStoerungenE2E : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempAppPath> app;
+    std::unique_ptr<TempDatabase> db;
+    std::unique_ptr<TFoMainErfassung> fenster;
+    std::unique_ptr<TDM418> dm;
+    StandProzess stand;
+    QTemporaryDir ordner; // the simulator's log and record memory, the day logs
+    QString standlog, gedaechtnis;
+    QTimer dokuAntwort;
+    qint32 key = 0;
+    QList<Satzbilanz> tabelle;
+    int m_nachgefordert = -1;
+    int m_nachgefordertVorher = 0;
+
+    // Requests for lost records in this process's day log so far (-1 while the log lies in
+    // the full folder).
+    int nachforderungenHier() const {
+        LogFlush();
+        if (CommonAppPath != ordner.filePath(QStringLiteral("Logs"))) return -1;
+        return Satzbilanz::nachforderungenIn(tageslogs(CommonAppPath));
+    }
+
+    // The day logs in a folder (the program writes into CommonAppPath).
+    static QStringList tageslogs(const QString &ordner) {
+        QStringList dateien;
+        for (const QFileInfo &i :
+             QDir(ordner).entryInfoList({QStringLiteral("*.Log")}, QDir::Files))
+            dateien << i.filePath();
+        return dateien;
+    }
+
+    QStringList optionen() const {
+        return standOptionen +
+               QStringList{"--log", standlog, "--memory", gedaechtnis, "--control-port", "0"};
+    }
+
+    void einstellungenSchreiben() {
+        const QByteArray ini =
+            "[ZYR418]\r\nIPAdresse=127.0.0.1\r\nPort=" + QByteArray::number(stand.port()) +
+            "\r\nFrequenz_Z=100\r\nTimeout=1500\r\nSpool_Wiederholung=500\r\n[PATH]\r\n"
+            "ZYR418DB=" +
+            db->pfad().toLocal8Bit() + "\r\nDatapath=" + Datapath.toLocal8Bit() +
+            "\r\n[PROGRAMM]\r\nShowMaximized=nein\r\n";
+        QVERIFY(app->schreibeIni(ini));
+    }
+
+    // The program as main() starts it, in this process.
+    void programmStarten() {
+        einstellungenSchreiben();
+        fenster = std::make_unique<TFoMainErfassung>();
+        dm = std::make_unique<TDM418>(DatenbankZugangLesen());
+        DM418 = dm.get();
+        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->LetzterFehler()));
+        fenster->DatenmodulVerbunden();
+        fenster->show();
+    }
+
+    void programmBeenden() {
+        if (fenster && fenster->isVisible()) {
+            fenster->EndeBtn->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 15000);
+        }
+        if (dm) dm->DataModuleDestroy();
+        DM418 = nullptr;
+        dm.reset();
+        fenster.reset();
+        Programmende = false;
+    }
+
+    qint32 neuerVersuch() {
+        TVersuchskopfDaten k;
+        InitVersuchskopf(k, true);
+        k.VERSUCHSNR = QStringLiteral("FAULT%1").arg(tabelle.size() + 1);
+        k.BAUTEILTYP = QStringLiteral("IGBT 1200 V");
+        k.BAUTEILART = 2;
+        for (int p : belegt)
+            k.BELEGUNG_AKTUELL[p] = true;
+        k.KUEHLTEMPERATUR = 25;
+        k.LASTSTROM = 100;
+        k.MESSSTROM = 100;
+        k.MESSVERZOEGERUNG = 100;
+        k.GATESPANNUNG = 15;
+        k.LASTDAUER_T01_06 = 1;
+        k.LASTDAUER_T11_16 = 1;
+        k.LASTDAUER_T21_26 = 1;
+        k.GESAMTZYKLUSANZAHL = zyklen;
+        dm->SpeichereVersuchskopf(k, true);
+        dm->LadeAuftragsliste();
+        for (const TAuftragsKeyID &a : dm->Auftragsliste)
+            if (a.VERSUCHSNR == k.VERSUCHSNR) return a.AUFTRAGKEY;
+        return 0;
+    }
+
+    int standwert(const QString &name) const { return stand.zustand(name).toInt(); }
+
+    // Parameters, pre-run and recording through the program; returns when records arrive.
+    void aufzeichnungStarten() {
+        TFoMainErfassung &f = *fenster;
+        key = neuerVersuch();
+        QVERIFY(key > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 15000);
+        f.LadeVersuch(key);
+        QTRY_VERIFY_WITH_TIMEOUT(f.BtnParamsenden->isEnabled(), 15000);
+        f.BtnParamsenden->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == key, 15000);
+        f.Link.sendandwait(QStringLiteral("V;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
+        f.Link.sendandwait(QStringLiteral("S;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Versuchskopf.ANZAHLDATENSAETZE >= 8, 30000);
+    }
+
+    // The stand has ended the test and the program holds every record it stored.
+    bool allesAbgeholt() const {
+        const TFoMainErfassung &f = *fenster;
+        return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage.Betriebsart == 0 &&
+               f.Anlage.Datensaetze_Anlage > 0 &&
+               f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage.Datensaetze_Anlage && f.Datenantwort &&
+               f.Datenantwort->SpoolWartend() == 0;
+    }
+
+    // Waits for the planned end, ends the program and compares.
+    void abschliessen(const QString &stoerung) {
+        QTRY_VERIFY_WITH_TIMEOUT(allesAbgeholt(), 120000);
+        programmBeenden();
+        const int jetzt = nachforderungenHier();
+        m_nachgefordert = jetzt < 0 ? -1 : jetzt - m_nachgefordertVorher;
+        // A simulator started again while the database was open inherited the engine's lock on
+        // the file; it ends before this process opens the file once more.
+        stand.beenden();
+        bilanzPruefen(stoerung);
+    }
+
+    void bilanzPruefen(const QString &stoerung) {
+        Satzbilanz b = Satzbilanz::erstellen(stoerung, standlog, *db, key);
+        b.nachgefordert = std::exchange(m_nachgefordert, -1);
+        tabelle << b;
+        QVERIFY2(b.einwandfrei(), qPrintable(Satzbilanz::kopfzeile() + '\n' + b.zeile()));
+    }
+
+    // A control command to the simulator; fails the case when it is not taken.
+    void steuern(const QString &befehl) {
+        const QString antwort = stand.steuern(befehl);
+        QVERIFY2(antwort.startsWith(QStringLiteral("ok")), qPrintable(befehl + ": " + antwort));
+    }
+
+    // Lets the program run for a while with the fault on.
+    static void laufenLassen(int ms) { QTest::qWait(ms); }
+
+    // A fault switched on by control commands for a while, and off again.
+    void zeitweise(const QStringList &an, int ms, const QStringList &aus) {
+        for (const QString &b : an)
+            steuern(b);
+        laufenLassen(ms);
+        for (const QString &b : aus)
+            steuern(b);
+    }
+
+private slots:
+    void initTestCase() {
+        OffscreenRuhig();
+        QVERIFY2(StandProzess::vorhanden(), "build the target zyr418-stand first");
+        SetMeldungsboxHandler(
+            [](TBoxArt, const QString &, TBoxKnoepfe) { return TBoxErgebnis::Ok; });
+        dokuAntwort.setInterval(50);
+        connect(&dokuAntwort, &QTimer::timeout, this, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
+        });
+        dokuAntwort.start();
+        AppName = QStringLiteral("tst_stoerungen_e2e");
+        CommonAppPath = ordner.filePath(QStringLiteral("Logs"));
+        COM_Logging = true;
+    }
+
+    void init() {
+        Programmende = false;
+        EntwicklungsumgebungAktiv = false;
+        app = std::make_unique<TempAppPath>();
+        app->aktivieren();
+        app->alsArbeitsordner();
+        Datapath = app->pfad(QStringLiteral("Data"));
+        QDir().mkpath(Datapath);
+        db = std::make_unique<TempDatabase>();
+        QVERIFY2(db->isValid(), qPrintable(db->fehler()));
+        QVERIFY2(Satzbilanz::reihenfolgeMerken(*db), qPrintable(db->fehler()));
+        db->trennen();
+        const QString n = QString::number(tabelle.size() + 1);
+        standlog = ordner.filePath(QStringLiteral("stand%1.log").arg(n));
+        gedaechtnis = ordner.filePath(QStringLiteral("stand%1.mem").arg(n));
+        QVERIFY2(stand.starten(optionen()), qPrintable(stand.ausgabe()));
+        m_nachgefordertVorher = nachforderungenHier();
+    }
+
+    void cleanup() {
+        programmBeenden();
+        stand.beenden();
+        db.reset();
+        app.reset();
+    }
+
+    void cleanupTestCase() { Satzbilanz::tabelleDrucken(tabelle); }
+
+    // ---- the link ----
+
+    void standTrenntDieVerbindung() {
+        programmStarten();
+        aufzeichnungStarten();
+        if (QTest::currentTestFailed()) return;
+        for (int i = 0; i < 3; ++i) {
+            steuern(QStringLiteral("drop"));
+            QTRY_VERIFY_WITH_TIMEOUT(fenster->Link.isonline(), 20000);
+            laufenLassen(1500);
+        }
+        abschliessen(QStringLiteral("stand closes the connection (3x)"));
+    }
+
+    void standAbgeschossenUndNeuGestartet() {
+        programmStarten();
+        aufzeichnungStarten();
+        if (QTest::currentTestFailed()) return;
+        TFoMainErfassung &f = *fenster;
+        const quint16 port = stand.port();
+        stand.abschiessen();
+        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Offline"), 15000);
+        QVERIFY2(stand.starten(optionen(), port), qPrintable(stand.ausgabe()));
+        // The stand comes back with its records, inactive: the program fetches what it holds.
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.Datensaetze_Anlage > 0 &&
+                                     f.Versuchskopf.ANZAHLDATENSAETZE ==
+                                         f.Anlage.Datensaetze_Anlage,
+                                 60000);
+        QCOMPARE(int(f.Anlage.Betriebsart), 0);
+        // The operator goes on with the test to its planned end.
+        f.Link.sendandwait(QStringLiteral("V;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
+        f.Link.sendandwait(QStringLiteral("S;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 3, 15000);
+        abschliessen(QStringLiteral("stand killed and started again"));
+    }
+
+    void antwortenGestoert_data() {
+        QTest::addColumn<QStringList>("an");
+        QTest::addColumn<QStringList>("aus");
+        QTest::addColumn<bool>("timeout");
+        QTest::newRow("replies later than Timeout")
+            << QStringList{"delay 2500"} << QStringList{"delay 0"} << true;
+        QTest::newRow("replies dropped") << QStringList{"no-reply 4"} << QStringList{} << true;
+        QTest::newRow("data replies lost after the hand-out")
+            << QStringList{"lose-data 3"} << QStringList{} << true;
+        QTest::newRow("replies in 1-byte pieces")
+            << QStringList{"chunk 1 2"} << QStringList{"chunk 0"} << false;
+        QTest::newRow("garbage before replies")
+            << QStringList{"garbage 40"} << QStringList{"garbage 0"} << false;
+        QTest::newRow("'#' before replies")
+            << QStringList{"hash-prefix on"} << QStringList{"hash-prefix off"} << false;
+    }
+
+    void antwortenGestoert() {
+        QFETCH(QStringList, an);
+        QFETCH(QStringList, aus);
+        QFETCH(bool, timeout);
+        programmStarten();
+        aufzeichnungStarten();
+        if (QTest::currentTestFailed()) return;
+        const qsizetype vorher = timeoutMeldungen();
+        zeitweise(an, 6000, aus);
+        // The program polls on: the stand sees new status requests after the fault.
+        const int befehle = standwert(QStringLiteral("commands"));
+        QTRY_VERIFY_WITH_TIMEOUT(standwert(QStringLiteral("commands")) > befehle + 5, 15000);
+        if (timeout) QVERIFY(timeoutMeldungen() > vorher);
+        abschliessen(QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // ---- the database and the file system ----
+
+    void datenbankWegUndZurueck() {
+        programmStarten();
+        aufzeichnungStarten();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(db->abschalten());
+        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() >= 5, 30000);
+        QVERIFY(fenster->Datenantwort->DatenbankGestoert());
+        QVERIFY(db->zurueckholen());
+        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() == 0, 30000);
+        abschliessen(QStringLiteral("database away and back"));
+    }
+
+    void logordnerVoll() {
+        // A small file system filled to the last byte (tmpfs where the test may mount one);
+        // otherwise a log folder that cannot be created because a file stands in its way.
+        const QString voll = ordner.filePath(QStringLiteral("voll"));
+        QVERIFY(QDir().mkpath(voll));
+        QString art = QStringLiteral("log folder on a full file system");
+        const bool montiert =
+            ::mount("tmpfs", QFile::encodeName(voll).constData(), "tmpfs", 0, "size=64k") == 0;
+        if (montiert) {
+            QFile fueller(voll + QStringLiteral("/fueller"));
+            QVERIFY(fueller.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (fueller.write(block) == block.size() && fueller.flush()) {
+            }
+        } else {
+            art = QStringLiteral("log folder cannot be created");
+            QFile sperre(voll + QStringLiteral("/sperre"));
+            QVERIFY(sperre.open(QIODevice::WriteOnly));
+        }
+        const auto aushaengen = qScopeGuard([&] {
+            LogBeenden();
+            if (montiert) ::umount2(QFile::encodeName(voll).constData(), MNT_DETACH);
+        });
+        // The day log starts anew in the full folder.
+        LogBeenden();
+        const QString vorher = CommonAppPath;
+        CommonAppPath =
+            voll + (montiert ? QStringLiteral("/Logs") : QStringLiteral("/sperre/Logs"));
+        const auto zurueck = qScopeGuard([&] { CommonAppPath = vorher; });
+
+        programmStarten();
+        aufzeichnungStarten();
+        if (QTest::currentTestFailed()) return;
+        for (int i = 0; i < 10; ++i) {
+            LogFlush(); // what the minute timer does
+            laufenLassen(500);
+        }
+        QVERIFY(fenster->isVisible());
+        abschliessen(art);
+    }
+
+    // ---- the operator program ended hard ----
+
+    void bedienprogrammAbgeschossen() {
+        programmStarten();
+        aufzeichnungStarten();
+        if (QTest::currentTestFailed()) return;
+        // From here the built program runs the station; the embedded engine wants the file
+        // for itself, so this process lets go of it.
+        programmBeenden();
+        db->trennen();
+        QProcess p;
+        const auto starten = [&] {
+            p.setWorkingDirectory(app->appPath());
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QProcessEnvironment u = QProcessEnvironment::systemEnvironment();
+            u.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            u.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+            p.setProcessEnvironment(u);
+            p.start(QStringLiteral(ZYR_BIN_DIR "/zyr418"), {QStringLiteral("e2e")});
+            return p.waitForStarted(30000);
+        };
+        const auto abgeholt = [&] { return standwert(QStringLiteral("handed")); };
+        for (int runde = 0; runde < 3; ++runde) {
+            QVERIFY(starten());
+            // Killed while it fetches: a few records after it took up the work.
+            const int seit = abgeholt();
+            QTRY_VERIFY_WITH_TIMEOUT(abgeholt() >= seit + 4 + runde, 60000);
+            ::kill(pid_t(p.processId()), SIGKILL);
+            QVERIFY(p.waitForFinished(10000));
+            laufenLassen(1000); // the stand records on meanwhile
+        }
+        // Started once more, it catches up and follows the test to its end.
+        QVERIFY(starten());
+        QTRY_VERIFY_WITH_TIMEOUT(standwert(QStringLiteral("mode")) == 0 &&
+                                     abgeholt() == standwert(QStringLiteral("records")),
+                                 120000);
+        laufenLassen(1500); // the last record's insert
+        p.terminate();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        m_nachgefordert = Satzbilanz::nachforderungenIn(
+            tageslogs(app->root() + QStringLiteral("/Gemeinsame Dateien/ZYR418")));
+        bilanzPruefen(QStringLiteral("operator program SIGKILL (3x) and restart"));
+    }
+
+private:
+    static qsizetype timeoutMeldungen() {
+        qsizetype n = 0;
+        if (const TBZLogFile *datei = LogDatei()) {
+            LogFlush();
+            QFile f(datei->FileName());
+            if (f.open(QIODevice::ReadOnly)) n = f.readAll().count(";Timeout");
+        }
+        return n;
+    }
+};
+
+QTEST_MAIN(TestStoerungenE2E)
+#include "tst_stoerungen_e2e.moc"
