@@ -15,6 +15,7 @@
 #include "display/TLed.h"
 
 #include "OffscreenRuhig.h"
+#include "Pruefversuch.h"
 #include "Satzbilanz.h"
 #include "StandProzess.h"
 #include "TempAppPath.h"
@@ -115,27 +116,9 @@ class TestStoerungenE2E : public QObject {
     }
 
     qint32 neuerVersuch() {
-        TVersuchskopfDaten k;
-        InitVersuchskopf(k, true);
-        k.VERSUCHSNR = QStringLiteral("FAULT%1").arg(tabelle.size() + 1);
-        k.BAUTEILTYP = QStringLiteral("IGBT 1200 V");
-        k.BAUTEILART = 2;
-        for (int p : belegt)
-            k.BELEGUNG_AKTUELL[p] = true;
-        k.KUEHLTEMPERATUR = 25;
-        k.LASTSTROM = 100;
-        k.MESSSTROM = 100;
-        k.MESSVERZOEGERUNG = 100;
-        k.GATESPANNUNG = 15;
-        k.LASTDAUER_T01_06 = 1;
-        k.LASTDAUER_T11_16 = 1;
-        k.LASTDAUER_T21_26 = 1;
-        k.GESAMTZYKLUSANZAHL = zyklen;
-        dm->SpeichereVersuchskopf(k, true);
-        dm->LadeAuftragsliste();
-        for (const TAuftragsKeyID &a : dm->Auftragsliste)
-            if (a.VERSUCHSNR == k.VERSUCHSNR) return a.AUFTRAGKEY;
-        return 0;
+        TVersuchskopfDaten k =
+            Pruefversuchskopf(QStringLiteral("FAULT%1").arg(tabelle.size() + 1), belegt, zyklen);
+        return PruefversuchSpeichern(*dm, k);
     }
 
     int standwert(const QString &name) const { return stand.zustand(name).toInt(); }

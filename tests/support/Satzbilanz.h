@@ -117,6 +117,21 @@ struct Satzbilanz {
             letzte = nummer;
         }
         b.verloren = b.erzeugt - int(gesehen.size());
+        // The lost numbers as ranges, for the table.
+        int von = 0, bis = -1;
+        const auto bereich = [&] {
+            if (bis >= von && von > 0)
+                b.unordnung += QStringLiteral(" fehlt %1-%2").arg(von).arg(bis);
+        };
+        for (auto it = stand.cbegin(); it != stand.cend(); ++it) {
+            if (gesehen.contains(it.key())) continue;
+            if (it.key() != bis + 1) {
+                bereich();
+                von = it.key();
+            }
+            bis = it.key();
+        }
+        bereich();
         return b;
     }
 
