@@ -1,4 +1,5 @@
 // ctest-label: e2e
+// ctest-timeout: 1200
 // Faults during a recording, with the real parts together: the operator program (its main
 // window on the offscreen platform, or the built program as a process), the stand simulator as
 // a process with its record memory in a file, the embedded database on a file and the file
