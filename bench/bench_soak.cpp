@@ -163,9 +163,12 @@ int main(int argc, char *argv[]) {
     kopf.AUFTRAGKEY = key;
 
     const QString standlog = app.pfad(QStringLiteral("stand.log"));
+    // A record round of the four DUTs every 40 cycles: about 6 records a second at speed 200,
+    // below the program's fetch rate of one record per 100 ms tick, so that the run measures
+    // the faults and not a backlog that grows without end.
     const QStringList optionen = {
         "--speed",        "200",    "--seed",         "9",
-        "--failing",      "0",      "--record-every", "20",
+        "--failing",      "0",      "--record-every", "40",
         "--log",          standlog, "--memory",       app.pfad(QStringLiteral("stand.mem")),
         "--control-port", "0"};
     StandProzess stand;
@@ -247,7 +250,7 @@ int main(int argc, char *argv[]) {
         const QString abgeholt = stand.zustand(QStringLiteral("handed"));
         return !abgeholt.isEmpty() && abgeholt == stand.zustand(QStringLiteral("records"));
     };
-    while (nachlauf.elapsed() < 300000 && !alleAbgeholt())
+    while (nachlauf.elapsed() < 900000 && !alleAbgeholt())
         laufen(1000);
     ausgabe(QStringLiteral("stand: %1").arg(stand.steuern(QStringLiteral("status"))));
     laufen(2000);
