@@ -100,11 +100,8 @@ void TDatenantwort::datenantwort(const QString &nutzdaten) {
     // its records, and the gap rule fetches the missing number again without a double.
     const bool fehlgeschlagen = !vorhanden && einfuegenFehlgeschlagen(messwerte, nummer, pruefen);
     if (m_dm) m_dm->SpeichereVersuchskopf(V, false);
-    if (vorhanden) {
-        rufe(Hooks.Record2Anzeige);
-        return;
-    }
     rufe(Hooks.Record2Anzeige);
+    if (vorhanden) return; // its values are on the charts already
     if (Hooks.addNewvaluestoChart) Hooks.addNewvaluestoChart(M);
     if (messwerte && fehlgeschlagen)
         log(QStringLiteral("Fehler beim Speichern von Zyklusdaten ") + V.VERSUCHSNR +
