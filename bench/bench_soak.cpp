@@ -163,12 +163,12 @@ int main(int argc, char *argv[]) {
     kopf.AUFTRAGKEY = key;
 
     const QString standlog = app.pfad(QStringLiteral("stand.log"));
-    // A record round of the four DUTs every 40 cycles: about 6 records a second at speed 200,
-    // below the program's fetch rate of one record per 100 ms tick, so that the run measures
-    // the faults and not a backlog that grows without end.
+    // A record round of the four DUTs every 80 cycles: about 3 records a second at speed 200.
+    // The program fetches one record per tick, about 5 a second with the status poll and the
+    // insert in each tick; below that the run measures the faults and not a growing backlog.
     const QStringList optionen = {
         "--speed",        "200",    "--seed",         "9",
-        "--failing",      "0",      "--record-every", "40",
+        "--failing",      "0",      "--record-every", "80",
         "--log",          standlog, "--memory",       app.pfad(QStringLiteral("stand.mem")),
         "--control-port", "0"};
     StandProzess stand;
