@@ -12,6 +12,7 @@
 #include "display/TLed.h"
 
 #include "OffscreenRuhig.h"
+#include "Pruefversuch.h"
 #include "StandProzess.h"
 #include "Tageslog.h"
 #include "TempAppPath.h"
@@ -87,30 +88,11 @@ class TestStandE2E : public QObject {
     // A stored test with three fitted IGBTs, short load durations, a planned end after 50
     // cycles and a calibration curve from 30 °C down to 20 °C in steps of 10.
     qint32 neuerVersuch(const QString &nummer) {
-        TVersuchskopfDaten k;
-        InitVersuchskopf(k, true);
-        k.VERSUCHSNR = nummer;
-        k.BAUTEILTYP = QStringLiteral("IGBT 1200 V");
-        k.BAUTEILART = 2;
-        for (int p : belegt)
-            k.BELEGUNG_AKTUELL[p] = true;
-        k.KUEHLTEMPERATUR = 25;
-        k.LASTSTROM = 100;
-        k.MESSSTROM = 100;
-        k.MESSVERZOEGERUNG = 100;
-        k.GATESPANNUNG = 15;
-        k.LASTDAUER_T01_06 = 1;
-        k.LASTDAUER_T11_16 = 1;
-        k.LASTDAUER_T21_26 = 1;
-        k.GESAMTZYKLUSANZAHL = 50;
+        TVersuchskopfDaten k = Pruefversuchskopf(nummer, belegt, 50);
         k.TK_START = 30;
         k.TK_INC = 10;
         k.TK_END = 20;
-        dm->SpeichereVersuchskopf(k, true);
-        dm->LadeAuftragsliste();
-        for (const TAuftragsKeyID &a : dm->Auftragsliste)
-            if (a.VERSUCHSNR == nummer) return a.AUFTRAGKEY;
-        return 0;
+        return PruefversuchSpeichern(*dm, k);
     }
 
     // Clicks a command button as soon as the panel enables it.
