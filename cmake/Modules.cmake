@@ -17,3 +17,14 @@ function(zyr_module name)
         target_link_libraries(zyr_${name} INTERFACE ${M_DEPS})
     endif()
 endfunction()
+
+# Every program of a sanitizer or fuzz build carries the same sanitizer options
+# (cmake/SanitizerDefaults.cpp), whoever starts it.
+function(zyr_sanitizer_defaults target)
+    if(ZYR_SANITIZE OR ZYR_FUZZ)
+        if(NOT TARGET zyr_sanitizer_defaults)
+            add_library(zyr_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
+        endif()
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:zyr_sanitizer_defaults>)
+    endif()
+endfunction()

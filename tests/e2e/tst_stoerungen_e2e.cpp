@@ -374,7 +374,6 @@ private slots:
             p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             QProcessEnvironment u = QProcessEnvironment::systemEnvironment();
             u.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            u.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
             p.setProcessEnvironment(u);
             p.start(QStringLiteral(ZYR_BIN_DIR "/zyr418"), {QStringLiteral("e2e")});
             return p.waitForStarted(30000);
