@@ -243,7 +243,7 @@ void TStandServer::Ausgeben() {
 
 void TStandServer::Schreiben(const QByteArray &daten, bool ende) {
     if (!sock) return;
-    sock->write(daten);
+    if (sock->write(daten) > 0) ++schreibvorgaenge;
     if (st.stueckelung > 0) sock->flush();
     if (!ende) return;
     ++antworten;

@@ -65,6 +65,8 @@ public:
     void Trennen();
     bool HatVerbindung() const { return !sock.isNull(); }
     QString Zaehler() const;
+    // Writes on the operator connection so far (a reply cut into pieces counts every piece).
+    qint64 Schreibvorgaenge() const { return schreibvorgaenge; }
     // Brings the stand's time up to now (also done before every command).
     void Takt();
 
@@ -117,6 +119,7 @@ private:
     qint64 zyklenZeitMs = 0;  // and when, on the server's clock
     quint64 muellZaehler = 0;
     qint64 verbindungen = 0, befehle = 0, antworten = 0, verschluckt = 0, verloren = 0;
+    qint64 schreibvorgaenge = 0;
 };
 
 } // namespace sim

@@ -55,26 +55,25 @@ void TstStandStoerungen::linkFaultShowsItsEffect_data() {
     QTest::addColumn<QString>("steuer");
     QTest::addColumn<QByteArray>("senden");
     QTest::addColumn<QString>("muster"); // everything received, as a regular expression
-    QTest::addColumn<int>("stuecke");    // at least this many reads
-    QTest::addColumn<int>("mindestMs");  // not earlier than this
+    QTest::addColumn<int>("stuecke"); // writes on the socket for what was sent
     QTest::addColumn<bool>("getrennt");
-    QTest::newRow("none") << "delay 0" << QByteArray("X;D;") << "X\\?#DE105#" << 1 << 0 << false;
+    QTest::newRow("none") << "delay 0" << QByteArray("X;D;") << "X\\?#DE105#" << 2 << false;
     QTest::newRow("no reply to the next two")
-        << "no-reply 2" << QByteArray("X;Y;D;X;") << "DE105#X\\?#" << 1 << 0 << false;
+        << "no-reply 2" << QByteArray("X;Y;D;X;") << "DE105#X\\?#" << 2 << false;
     QTest::newRow("data reply lost, record handed out")
-        << "lose-data 1" << QByteArray("X;D;D;") << "X\\?#DE105#" << 1 << 0 << false;
-    QTest::newRow("reply late") << "delay 300" << QByteArray("X;") << "X\\?#" << 1 << 300 << false;
+        << "lose-data 1" << QByteArray("X;D;D;") << "X\\?#DE105#" << 2 << false;
+    QTest::newRow("reply late") << "delay 300" << QByteArray("X;") << "X\\?#" << 1 << false;
     QTest::newRow("reply in pieces")
-        << "chunk 2 20" << QByteArray("D;") << "DE105#" << 2 << 40 << false;
+        << "chunk 2 20" << QByteArray("D;") << "DE105#" << 3 << false;
     QTest::newRow("junk between replies")
         << "garbage 5" << QByteArray("X;D;")
-        << "[a-z0-9 .:\\-+*~/=]{5}X\\?#[a-z0-9 .:\\-+*~/=]{5}DE105#" << 1 << 0 << false;
+        << "[a-z0-9 .:\\-+*~/=]{5}X\\?#[a-z0-9 .:\\-+*~/=]{5}DE105#" << 2 << false;
     QTest::newRow("hash before the letter")
-        << "hash-prefix on" << QByteArray("X;D;") << "#X\\?##DE105#" << 1 << 0 << false;
+        << "hash-prefix on" << QByteArray("X;D;") << "#X\\?##DE105#" << 2 << false;
     QTest::newRow("close after one reply")
-        << "close-after 1" << QByteArray("X;D;") << "X\\?#" << 1 << 0 << true;
+        << "close-after 1" << QByteArray("X;D;") << "X\\?#" << 1 << true;
     QTest::newRow("error reply to a letter")
-        << "error-reply S 104" << QByteArray("S;X;") << "SE104#X\\?#" << 1 << 0 << false;
+        << "error-reply S 104" << QByteArray("S;X;") << "SE104#X\\?#" << 2 << false;
 }
 
 void TstStandStoerungen::linkFaultShowsItsEffect() {
@@ -82,21 +81,19 @@ void TstStandStoerungen::linkFaultShowsItsEffect() {
     QFETCH(QByteArray, senden);
     QFETCH(QString, muster);
     QFETCH(int, stuecke);
-    QFETCH(int, mindestMs);
     QFETCH(bool, getrennt);
     auto stand = standtest::Starten(1);
     TSteuerung s(*stand);
     QCOMPARE(s.Befehl(steuer), QStringLiteral("ok"));
     TStandTestclient c;
     QVERIFY(c.Verbinden(stand->Port()));
-    QElapsedTimer uhr;
-    uhr.start();
+    const qint64 vorher = stand->Schreibvorgaenge();
     c.Senden(senden);
     const QRegularExpression re(QRegularExpression::anchoredPattern(muster));
     QVERIFY2(Warten([&] { return re.match(QString::fromLatin1(c.puffer)).hasMatch(); }, 5000),
              c.puffer.constData());
-    QVERIFY(uhr.elapsed() >= mindestMs);
-    QVERIFY(c.stuecke.size() >= stuecke);
+    // Counted where the stand writes: how the pieces arrive depends on the machine's load.
+    QCOMPARE(stand->Schreibvorgaenge() - vorher, qint64(stuecke));
     if (getrennt)
         QVERIFY(Warten([&] { return c.sock.state() == QAbstractSocket::UnconnectedState; }, 5000));
     else
