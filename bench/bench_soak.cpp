@@ -54,7 +54,6 @@ public:
         m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment u = QProcessEnvironment::systemEnvironment();
         u.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        u.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         m_p.setProcessEnvironment(u);
         m_p.start(QStringLiteral(ZYR_BIN_DIR "/zyr418"), {QStringLiteral("soak")});
         m_laufzeit.start();
