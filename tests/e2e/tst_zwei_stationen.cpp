@@ -38,6 +38,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -154,32 +155,38 @@ class TestZweiStationen : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(fenster->Link.isonline(), 30000);
     }
 
+    // Runs aktion once bedingung holds, polled from the event loop (also inside modal loops); a
+    // poll that has fired is done, so a modal loop its action opens is served by the next one.
+    void sobald(std::function<bool()> bedingung, std::function<void()> aktion) {
+        auto *poll = new QTimer(this);
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, this, [poll, bedingung, aktion] {
+            if (!bedingung()) return;
+            poll->stop();
+            poll->deleteLater();
+            aktion();
+        });
+        poll->start();
+    }
+
     // The operator of station 1 asks for a new test with a number station 2 took after
     // station 1 had read its list; the dialog refuses it and the operator cancels.
     QStringList vergebeneNummerVersuchen(const QString &nummer) {
         QStringList meldungen;
         TFoNeuerVersuch *dlg = fenster->FoNeuerVersuch;
-        QTimer poll;
-        poll.setInterval(10);
-        bool ausgefuellt = false;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (dlg->ProDialog->isVisible()) {
-                meldungen << dlg->ProDialog->text();
-                dlg->ProDialog->button(QMessageBox::Ok)->click();
-                return;
-            }
-            if (!dlg->isVisible()) return;
-            if (ausgefuellt) {
-                dlg->BitBtn1->click();
-                return;
-            }
-            ausgefuellt = true;
-            dlg->EdVersuchsnr->setText(nummer);
-            int zeile = -1;
-            dlg->GroupVersuch->GridVonPosition(1, &zeile)->SetzeBelegt(zeile, true);
-            dlg->BitBtn2->click();
-        });
-        poll.start();
+        sobald([dlg] { return dlg->isVisible(); },
+               [&, dlg] {
+                   dlg->EdVersuchsnr->setText(nummer);
+                   int zeile = -1;
+                   dlg->GroupVersuch->GridVonPosition(1, &zeile)->SetzeBelegt(zeile, true);
+                   sobald([dlg] { return dlg->ProDialog->isVisible(); },
+                          [&, dlg] {
+                              meldungen << dlg->ProDialog->text();
+                              dlg->ProDialog->button(QMessageBox::Ok)->click();
+                          });
+                   dlg->BitBtn2->click();
+                   if (dlg->isVisible()) dlg->BitBtn1->click();
+               });
         fenster->BtnNeuerVersuchClick();
         return meldungen;
     }
