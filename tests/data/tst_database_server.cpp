@@ -15,6 +15,9 @@
 
 #include <memory>
 
+#include <pwd.h>
+#include <unistd.h>
+
 class TestDatabaseServer : public QObject {
     Q_OBJECT
 
@@ -191,6 +194,49 @@ private slots:
         if (!erlaubt)
             QVERIFY2(station.fehler().contains(QStringLiteral("no permission")),
                      qPrintable(station.fehler()));
+    }
+
+    // A file made without the server for a server: given to the server's user, or removed again
+    // with a reason when that user could not reach it.
+    void createDbForServerGivesTheFileToTheServersUser_data() {
+        QTest::addColumn<bool>("offen"); // every folder above the file lets others in
+        QTest::newRow("folder the server can reach") << true;
+        QTest::newRow("folder closed to the server") << false;
+    }
+
+    void createDbForServerGivesTheFileToTheServersUser() {
+        QFETCH(bool, offen);
+        const passwd *firebird = ::getpwnam("firebird");
+        if (::geteuid() != 0 || !firebird)
+            QSKIP("needs root and the user firebird (package firebird3.0-server)");
+        QTemporaryDir ordner;
+        const QFileDevice::Permissions nurIch =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        const QFileDevice::Permissions alle =
+            nurIch | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(ordner.path(), offen ? alle : nurIch));
+        for (QDir d(QFileInfo(ordner.path()).absolutePath()); !d.isRoot(); d.cdUp())
+            if (offen && !(QFileInfo(d.path()).permissions() & QFileDevice::ExeOther))
+                QSKIP("a folder above the temporary folder is closed to other users");
+        const QString datei = ordner.filePath(QStringLiteral("ZYR418.FDB"));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(ZYR_SOURCE_DIR "/scripts/create-db"),
+                {QStringLiteral("--for-server"), datei});
+        QVERIFY(p.waitForFinished(120000));
+        const QString ausgabe = QString::fromLocal8Bit(p.readAll());
+        if (!offen) {
+            QCOMPARE(p.exitCode(), 1);
+            QVERIFY2(ausgabe.contains(QStringLiteral("cannot open")), qPrintable(ausgabe));
+            QVERIFY(!QFileInfo::exists(datei));
+            QCOMPARE(QDir(ordner.path()).entryList(QDir::Files), QStringList());
+            return;
+        }
+        QVERIFY2(p.exitCode() == 0, qPrintable(ausgabe));
+        const QFileInfo info(datei);
+        QCOMPARE(info.ownerId(), uint(firebird->pw_uid));
+        QCOMPARE(info.groupId(), uint(firebird->pw_gid));
+        QVERIFY(!(info.permissions() & QFileDevice::ReadOther));
     }
 
     void refusedLoginIsShownOnceWithoutThePassword() {
