@@ -144,4 +144,20 @@ END^
 
 SET TERM ; ^
 
+/* The rights of a station: what the operator program does and nothing more. It reads and
+   writes test headers, takes new keys from the generator, reads measurement rows and inserts
+   them only through the two procedures. A server user of a station is granted this role
+   (GRANT ZYR418_STATION TO USER ...) and logs in with it (setting ZYR418/DB_Rolle). */
+CREATE ROLE ZYR418_STATION;
+GRANT SELECT, INSERT, UPDATE ON AUFTRAEGE TO ROLE ZYR418_STATION;
+GRANT SELECT ON MESSDATEN TO ROLE ZYR418_STATION;
+GRANT EXECUTE ON PROCEDURE INS_MESSDATENSATZ TO ROLE ZYR418_STATION;
+GRANT EXECUTE ON PROCEDURE INS_EREIGNIS TO ROLE ZYR418_STATION;
+GRANT USAGE ON GENERATOR GEN_AUFTRAGKEY TO ROLE ZYR418_STATION;
+
+/* The procedures and the trigger act with rights of their own, whoever calls them. */
+GRANT INSERT ON MESSDATEN TO PROCEDURE INS_MESSDATENSATZ;
+GRANT INSERT ON MESSDATEN TO PROCEDURE INS_EREIGNIS;
+GRANT USAGE ON GENERATOR GEN_AUFTRAGKEY TO TRIGGER AUFTRAEGE_BI;
+
 COMMIT;

@@ -3,6 +3,7 @@
 #include "app/uFoMainErfassung.h"
 #include "bzlib/BZInit.h"
 #include "bzlib/bzlib_msg.h"
+#include "bzlib/platform.h"
 #include "bzlib/platform_signals.h"
 #include "data/udm418.h"
 
@@ -10,6 +11,10 @@
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
+    // Qt's own buttons and dialogs speak German like the rest of the program, from the first
+    // question of the start-up on.
+    QtUebersetzungLaden();
+    MausradNurMitFokus();
     // Early, so that a stop request during the start-up waits in the pipe for the event loop.
     SignaleEinrichten();
     if (!BZInit(QApplication::arguments().mid(1))) return 1;

@@ -105,6 +105,8 @@ void TFoMainErfassung::FormCreate() {
                                  AppPath + QStringLiteral("/Export"));
     ImportPath = IniReadExpanded(QStringLiteral("Path"), QStringLiteral("ImportPath"),
                                  AppPath + QStringLiteral("/Import"));
+    OrdnerAnlegen(ExportPath);
+    OrdnerAnlegen(ImportPath);
     const TEichkurvenEinstellungen eichkurve = LeseEichkurvenEinstellungen();
     TAU_Eichkurvenbestimmung = eichkurve.TAU_Eichkurvenbestimmung;
     Zyklusdauer_Eichkurvenbestimmung = eichkurve.Zyklusdauer_Eichkurvenbestimmung;

@@ -156,8 +156,7 @@ void pfadeLesen() {
     };
     for (const TPfadSchluessel &p : schluessel) {
         *p.global = IniReadExpanded(sPath, QLatin1String(p.key), pfadDefault(p));
-        if (lokalerPfad(*p.global))
-            QDir().mkpath(*p.global); // a folder that cannot be made is not reported
+        OrdnerAnlegen(*p.global);
     }
 }
 
@@ -386,6 +385,10 @@ void ApplyUpdateIni() {
     } catch (...) {
         // an update that fails leaves the settings as they are
     }
+}
+
+void OrdnerAnlegen(const QString &pfad) {
+    if (lokalerPfad(pfad)) QDir().mkpath(pfad); // a folder that cannot be made is not reported
 }
 
 qint64 Zaehlerstand() {

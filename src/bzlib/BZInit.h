@@ -65,6 +65,10 @@ bool BZInit(const QStringList &arguments);
 // Frees what the start-up holds: the single-instance lock, the settings object, the tables.
 void BZEnde();
 
+// Creates a local folder with its missing parents (network paths are left alone); a folder that
+// cannot be made is not reported.
+void OrdnerAnlegen(const QString &pfad);
+
 // Applies and archives Configpath/UPDATE.INI; any error ends it silently.
 void ApplyUpdateIni();
 

@@ -2,11 +2,13 @@
 
 #include "BZInit.h"
 #include "BZLIB_STR.h"
+#include "bzlib_Logging.h"
 #include "platform.h"
 
 #include <QFile>
 #include <QMap>
 #include <QSaveFile>
+#include <QSet>
 
 // 8-bit text as it stands in the file; the Windows-1252 conversion is ours.
 #define SI_NO_CONVERSION
@@ -19,6 +21,26 @@
 namespace {
 
 std::unique_ptr<CSimpleIniA> g_ini;
+
+// What the program knows of the file on disk, so that a flush keeps what was edited by hand
+// meanwhile: the bytes as last read or written here, and the keys the program itself changed
+// since then ("SECTION" + "\n" + upper-cased key; "SECTION\n" for a whole deleted section).
+QByteArray g_basis;
+QSet<QString> g_geaendert;
+
+QString merkname(const QByteArray &section, const QByteArray &key) {
+    return FromAnsi(section).toUpper() + QLatin1Char('\n') + FromAnsi(key).toUpper();
+}
+
+void geaendert(const QByteArray &section, const QByteArray &key) {
+    g_geaendert.insert(merkname(section, key));
+}
+
+bool vomProgrammGeaendert(const char *section, const char *key) {
+    const QByteArray s(section);
+    return g_geaendert.contains(merkname(s, QByteArray(key))) ||
+           g_geaendert.contains(merkname(s, QByteArray()));
+}
 
 struct TVarObject {
     QString name;
@@ -68,6 +90,7 @@ void schreiben(const QString &section, const QString &key, const QString &text) 
     const char *alt = g_ini->GetValue(s.constData(), k.constData(), nullptr);
     if (alt && v == alt) return;
     g_ini->SetValue(s.constData(), k.constData(), v.constData());
+    geaendert(s, k);
     IniFlush();
 }
 
@@ -145,6 +168,85 @@ bool nurZahlzeichen(const QString &text) {
 
 } // namespace
 
+namespace {
+
+std::unique_ptr<CSimpleIniA> geladen(const QByteArray &bytes) {
+    auto ini = neuesIniObjekt();
+    QByteArray data = bytes;
+    data.replace('\0', ' ');
+    if (!data.isEmpty() && ini->LoadData(data.constData(), size_t(data.size())) < 0) return {};
+    return ini;
+}
+
+QString schluesselname(const char *section, const char *key) {
+    return FromAnsi(QByteArray(section)) + QLatin1Char('/') + FromAnsi(QByteArray(key));
+}
+
+// Keys added, changed or deleted in the file since the program last read or wrote it are taken
+// into the settings object, unless the program itself changed the same key meanwhile. Returns
+// the names of the keys taken and of those where the program's value won.
+void handaenderungenUebernehmen(QStringList &uebernommen, QStringList &ueberschrieben) {
+    QFile file(IniFileName);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray platte = file.readAll();
+    file.close();
+    if (platte == g_basis) return;
+    const auto alt = geladen(g_basis);
+    const auto neu = geladen(platte);
+    if (!alt || !neu) return;
+    CSimpleIniA::TNamesDepend sektionen;
+    neu->GetAllSections(sektionen);
+    sektionen.sort(CSimpleIniA::Entry::LoadOrder());
+    for (const auto &s : sektionen) {
+        CSimpleIniA::TNamesDepend keys;
+        neu->GetAllKeys(s.pItem, keys);
+        keys.sort(CSimpleIniA::Entry::LoadOrder());
+        for (const auto &k : keys) {
+            const char *v = neu->GetValue(s.pItem, k.pItem, "");
+            const char *vorher = alt->GetValue(s.pItem, k.pItem, nullptr);
+            if (vorher && qstrcmp(vorher, v) == 0) continue;
+            if (vomProgrammGeaendert(s.pItem, k.pItem)) {
+                ueberschrieben << schluesselname(s.pItem, k.pItem);
+                continue;
+            }
+            const char *jetzt = g_ini->GetValue(s.pItem, k.pItem, nullptr);
+            if (jetzt && qstrcmp(jetzt, v) == 0) continue;
+            g_ini->SetValue(s.pItem, k.pItem, v);
+            uebernommen << schluesselname(s.pItem, k.pItem);
+        }
+    }
+    alt->GetAllSections(sektionen);
+    sektionen.sort(CSimpleIniA::Entry::LoadOrder());
+    for (const auto &s : sektionen) {
+        CSimpleIniA::TNamesDepend keys;
+        alt->GetAllKeys(s.pItem, keys);
+        keys.sort(CSimpleIniA::Entry::LoadOrder());
+        for (const auto &k : keys) {
+            if (neu->GetValue(s.pItem, k.pItem, nullptr)) continue;
+            if (vomProgrammGeaendert(s.pItem, k.pItem)) {
+                ueberschrieben << schluesselname(s.pItem, k.pItem);
+                continue;
+            }
+            if (g_ini->Delete(s.pItem, k.pItem, true))
+                uebernommen << schluesselname(s.pItem, k.pItem) + QStringLiteral(" (gelöscht)");
+        }
+    }
+}
+
+void mischenMelden(const QStringList &uebernommen, const QStringList &ueberschrieben) {
+    // Key names only: a value may be a password.
+    if (!uebernommen.isEmpty())
+        LogText(QStringLiteral("INI"),
+                QStringLiteral("Einstellungen: von Hand geändert, übernommen: ") +
+                    uebernommen.join(QStringLiteral(", ")));
+    if (!ueberschrieben.isEmpty())
+        LogText(QStringLiteral("INI"),
+                QStringLiteral("Einstellungen: von Hand geändert, Wert des Programms gilt: ") +
+                    ueberschrieben.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 void IniOpen() {
     if (g_ini) return;
     auto ini = neuesIniObjekt();
@@ -155,16 +257,21 @@ void IniOpen() {
                         QStringLiteral("Fehler beim Öffnen von ") + IniFileName, TBoxKnoepfe::Ok);
             return;
         }
-        QByteArray data = file.readAll();
+        const QByteArray roh = file.readAll();
         // A NUL byte would end the parser early and the next flush would drop every entry
         // behind it.
+        QByteArray data = roh;
         data.replace('\0', ' ');
         if (ini->LoadData(data.constData(), size_t(data.size())) < 0) {
             Meldungsbox(TBoxArt::Information,
                         QStringLiteral("Fehler beim Öffnen von ") + IniFileName, TBoxKnoepfe::Ok);
             return;
         }
+        g_basis = roh;
+    } else {
+        g_basis.clear();
     }
+    g_geaendert.clear();
     g_ini = std::move(ini);
 }
 
@@ -182,10 +289,12 @@ bool IniIstOffen() {
 
 void IniFreigeben() {
     g_ini.reset();
+    g_basis.clear();
+    g_geaendert.clear();
 }
 
 void IniReload() {
-    g_ini.reset();
+    IniFreigeben();
     IniOpen();
 }
 
@@ -197,8 +306,34 @@ QByteArray IniInhalt() {
     return QByteArray::fromStdString(out);
 }
 
+bool IstGeheimerSchluessel(const QString &key) {
+    return key.contains(QLatin1String("passwort"), Qt::CaseInsensitive) ||
+           key.contains(QLatin1String("password"), Qt::CaseInsensitive);
+}
+
+QByteArray IniInhaltVerdeckt() {
+    const auto kopie = geladen(IniInhalt());
+    if (!kopie) return {};
+    CSimpleIniA::TNamesDepend sektionen;
+    kopie->GetAllSections(sektionen);
+    for (const auto &s : sektionen) {
+        CSimpleIniA::TNamesDepend keys;
+        kopie->GetAllKeys(s.pItem, keys);
+        for (const auto &k : keys) {
+            const char *v = kopie->GetValue(s.pItem, k.pItem, "");
+            if (*v && IstGeheimerSchluessel(FromAnsi(QByteArray(k.pItem))))
+                kopie->SetValue(s.pItem, k.pItem, ToAnsi(Verdeckt).constData());
+        }
+    }
+    std::string out;
+    kopie->Save(out, false);
+    return QByteArray::fromStdString(out);
+}
+
 bool IniFlush() {
     if (!g_ini || IniFileName.isEmpty()) return false;
+    QStringList uebernommen, ueberschrieben;
+    handaenderungenUebernehmen(uebernommen, ueberschrieben);
     std::string out;
     if (g_ini->Save(out, false) < 0) return false;
     // Temporary file and rename: the old file stays whole until the new one is complete,
@@ -209,7 +344,11 @@ bool IniFlush() {
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) return false;
+    g_basis = QByteArray::fromStdString(out);
+    g_geaendert.clear();
+    mischenMelden(uebernommen, ueberschrieben);
+    return true;
 }
 
 bool IniSectionExists(const QString &section) {
@@ -241,19 +380,28 @@ QString IniValue(const QString &section, const QString &key, bool *found) {
 
 void IniSetValue(const QString &section, const QString &key, const QString &value) {
     IniOpen();
-    if (g_ini)
-        g_ini->SetValue(sektion(section).constData(), ToAnsi(key).constData(),
-                        ToAnsi(value).constData());
+    if (!g_ini) return;
+    const QByteArray s = sektion(section);
+    const QByteArray k = ToAnsi(key);
+    g_ini->SetValue(s.constData(), k.constData(), ToAnsi(value).constData());
+    geaendert(s, k);
 }
 
 void IniDeleteSection(const QString &section) {
     IniOpen();
-    if (g_ini) g_ini->Delete(sektion(section).constData(), nullptr);
+    if (!g_ini) return;
+    const QByteArray s = sektion(section);
+    g_ini->Delete(s.constData(), nullptr);
+    geaendert(s, QByteArray());
 }
 
 void IniDeleteKey(const QString &section, const QString &key) {
     IniOpen();
-    if (g_ini) g_ini->Delete(sektion(section).constData(), ToAnsi(key).constData(), true);
+    if (!g_ini) return;
+    const QByteArray s = sektion(section);
+    const QByteArray k = ToAnsi(key);
+    g_ini->Delete(s.constData(), k.constData(), true);
+    geaendert(s, k);
 }
 
 QString IniReadString(const QString &section, const QString &key, const QString &def) {
@@ -383,8 +531,9 @@ void ClearGlobalValues() {
 
 namespace {
 
-// The text during macro expansion, in pieces: the caller's text (upper-cased) and the values
-// put in for macros, which keep their case and are never searched again.
+// The text during macro expansion, in pieces: the caller's text (upper-cased where file names
+// ignore case) and the values put in for macros, which keep their case and are never searched
+// again.
 struct TStueck {
     QString text;
     bool eingesetzt;
@@ -436,12 +585,16 @@ QString makroVon(const QString &upperName) {
 } // namespace
 
 QString ExpandMacros(const QString &text) {
+    return ExpandMacros(text, !DateinamenUnterscheidenGrossKlein());
+}
+
+QString ExpandMacros(const QString &text, bool grossschreiben) {
     if (!text.contains(QLatin1Char('$'))) return text;
     QStringList makros;
     for (auto it = globalTable().cbegin(); it != globalTable().cend(); ++it)
         if (const QString m = makroVon(it.key()); !m.isEmpty()) makros << m;
     if (makros.isEmpty()) return text;
-    QList<TStueck> stuecke{{text.toUpper(), false}};
+    QList<TStueck> stuecke{{grossschreiben ? text.toUpper() : text, false}};
     for (auto it = globalTable().cbegin(); it != globalTable().cend(); ++it) {
         const QString makro = makroVon(it.key());
         if (makro.isEmpty()) continue;

@@ -48,14 +48,29 @@ QString IniValue(const QString &section, const QString &key, bool *found = nullp
 void IniSetValue(const QString &section, const QString &key, const QString &value);
 void IniDeleteSection(const QString &section);
 void IniDeleteKey(const QString &section, const QString &key);
-bool IniFlush();        // writes through a temporary file and a rename; false when that failed
+// Writes through a temporary file and a rename; false when that failed. It first takes in what
+// was edited by hand in the file since the program last read or wrote it (keys added, changed
+// or deleted), except keys the program itself changed meanwhile: there the program's value
+// wins. Both are logged (day log, kind "INI") with their key names.
+bool IniFlush();
 QByteArray IniInhalt(); // the bytes a flush writes
 void IniReload();       // frees the object and loads it again from the file
+
+// Keys whose value is a secret (their name holds "Passwort" or "Password") and the text that
+// stands for such a value wherever the settings are shown or copied.
+bool IstGeheimerSchluessel(const QString &key);
+inline const QString Verdeckt = QStringLiteral("*****");
+// The bytes a flush writes, with the value of every secret key replaced by Verdeckt.
+QByteArray IniInhaltVerdeckt();
 
 void SetGlobalValue(const QString &name, const QVariant &value);
 QVariant GlobalValue(const QString &name); // invalid when the name is not in the table
 void ClearGlobalValues();                  // empties the table and enters the three "USER." entries
+// Replaces the "$" macros (names compared without regard to case). Where file names ignore case
+// (Windows) the rest of the text is upper-cased as well; elsewhere it keeps its case, so that it
+// still names the same file. The second form chooses the rule.
 QString ExpandMacros(const QString &text);
+QString ExpandMacros(const QString &text, bool grossschreiben);
 
 QString ColorToString(TColor color);
 bool StringToColor(const QString &text, TColor &color);

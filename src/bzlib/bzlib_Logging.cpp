@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -153,7 +154,8 @@ void TBZLogFile::SchreibeSnapshot() {
     const QString name =
         Pfad(m_baseName + QStringLiteral("_Morvalde_") + m_datum + QStringLiteral(".ini"));
     if (QFile::exists(name)) return;
-    const QByteArray inhalt = IniInhalt();
+    // The snapshot lies in a folder shared by several programs: no password in it.
+    const QByteArray inhalt = IniInhaltVerdeckt();
     QSaveFile datei(name);
     if (!datei.open(QIODevice::WriteOnly) || datei.write(inhalt) != inhalt.size() ||
         !datei.commit())
@@ -183,18 +185,31 @@ TBZLogFile *LogDatei() {
 void LogText(const QString &art, const QString &text) {
     if (!COM_Logging) return;
     auto &instanz = Instanz();
+    // The clock in UTC is cheap to read; the flush turns it into local time.
+    const QDateTime jetzt = QDateTime::currentDateTimeUtc();
+    // Opening the first day file writes the settings snapshot, and the settings may log while
+    // they are written: such lines wait until the instance exists.
+    static bool entsteht = false;
+    static QList<TLogItem> frueh;
     if (!instanz) {
         if (Programmende) return;
+        if (entsteht) {
+            frueh.append(TLogItem{jetzt, art, text});
+            return;
+        }
+        entsteht = true;
         instanz = std::make_unique<TBZLogFile>();
+        entsteht = false;
         // The last lines also reach the file when the program ends without LogBeenden.
         static bool nachlauf = false;
         if (!nachlauf && QCoreApplication::instance()) {
             qAddPostRoutine(LogBeenden);
             nachlauf = true;
         }
+        for (const TLogItem &i : std::exchange(frueh, {}))
+            instanz->Eintragen(i.Art, i.Text, i.Zeit);
     }
-    // The clock in UTC is cheap to read; the flush turns it into local time.
-    instanz->Eintragen(art, text, QDateTime::currentDateTimeUtc());
+    instanz->Eintragen(art, text, jetzt);
 }
 
 void LogFlush() {

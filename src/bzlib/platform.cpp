@@ -1,9 +1,12 @@
 #include "platform.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPalette>
@@ -11,6 +14,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QToolTip>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cstdio>
@@ -55,6 +59,24 @@ TBoxErgebnis Meldungsbox(TBoxArt art, const QString &text, TBoxKnoepfe knoepfe) 
 
 void SetMeldungsboxHandler(TMeldungsboxHandler h) {
     handler() = std::move(h);
+}
+
+bool QtUebersetzungLaden() {
+    static QPointer<QTranslator> geladen;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) return false;
+    if (geladen) return true;
+    auto *uebersetzung = new QTranslator(app);
+    const QString name = QStringLiteral("qtbase_de");
+    if (!uebersetzung->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        !uebersetzung->load(name, QCoreApplication::applicationDirPath() +
+                                      QStringLiteral("/translations"))) {
+        delete uebersetzung;
+        return false;
+    }
+    QCoreApplication::installTranslator(uebersetzung);
+    geladen = uebersetzung;
+    return true;
 }
 
 QColor SystemFarbe(int index) {
@@ -186,6 +208,14 @@ QString Sonderordner(const QString &name) {
     return {};
 }
 
+bool DateinamenUnterscheidenGrossKlein() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool EntwicklungsumgebungLaeuft() {
 #ifdef Q_OS_WIN
     return FindWindowW(L"TAppBuilder", nullptr) != nullptr;
@@ -246,6 +276,39 @@ void SetzeTooltipDauer(int millisekunden) {
 
 int TooltipDauer() {
     return tooltipFilter() ? tooltipFilter()->dauer : -1;
+}
+
+namespace {
+
+class TMausradFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (event->type() != QEvent::Polish && event->type() != QEvent::Wheel) return false;
+        if (!qobject_cast<QAbstractSpinBox *>(object) && !qobject_cast<QComboBox *>(object))
+            return false;
+        auto *feld = static_cast<QWidget *>(object);
+        if (event->type() == QEvent::Polish) {
+            // The wheel would otherwise give the field the focus first, and then its value.
+            if (feld->focusPolicy() == Qt::WheelFocus) feld->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
+        if (feld->hasFocus()) return false;
+        // Handled here but not accepted: the toolkit hands the wheel on to the parent.
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
+void MausradNurMitFokus() {
+    static QPointer<TMausradFilter> filter;
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app || filter) return;
+    filter = new TMausradFilter(app);
+    app->installEventFilter(filter);
 }
 
 quint16 DateiAttribute(const QString &fileName) {

@@ -16,6 +16,11 @@ enum class TBoxErgebnis { Ok, Abbrechen, Ignorieren };
 // Shows a modal message box; with no widget application it only writes to stderr.
 TBoxErgebnis Meldungsbox(TBoxArt art, const QString &text, TBoxKnoepfe knoepfe);
 
+// Loads Qt's own German texts (standard buttons, file dialogs) from the toolkit's translations
+// folder, or from "translations" beside the program; false when they are not found. Needs the
+// application object; a second call changes nothing.
+bool QtUebersetzungLaden();
+
 // Replaces how message boxes are shown (for example, to answer them in a scripted run).
 using TMeldungsboxHandler = std::function<TBoxErgebnis(TBoxArt, const QString &, TBoxKnoepfe)>;
 void SetMeldungsboxHandler(TMeldungsboxHandler handler);
@@ -35,6 +40,10 @@ void EinzelstartFreigeben();
 QStringList SonderordnerNamen();
 QString Sonderordner(const QString &name);
 
+// File names that differ only in case name different files (Linux); false where they name the
+// same file (Windows).
+bool DateinamenUnterscheidenGrossKlein();
+
 // The development environment's main window is open (Windows only; false elsewhere).
 bool EntwicklungsumgebungLaeuft();
 
@@ -50,6 +59,12 @@ QSize Arbeitsbereich();
 // A negative value gives the toolkit's own rule back.
 void SetzeTooltipDauer(int millisekunden);
 int TooltipDauer();
+
+// Number fields, spin boxes and combo boxes take the mouse wheel only while they have the
+// keyboard focus (and no longer take the focus from the wheel): over an unfocused one the wheel
+// scrolls what holds it, so scrolling a panel never changes a value. Installs an application-wide
+// filter once; widgets created before the call are left as they are.
+void MausradNurMitFokus();
 
 // Windows-style attribute bits of a file (read-only 0x01, hidden 0x02, folder 0x10,
 // normal 0x80 when none of these), and making a file writable for its owner.

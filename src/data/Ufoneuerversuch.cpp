@@ -105,6 +105,7 @@ QString TFoNeuerVersuch::Pruefung() const {
 
 bool TFoNeuerVersuch::FormCloseQuery(int Ergebnis) {
     if (Ergebnis != QDialog::Accepted) return true;
+    if (AuftragslisteAktualisieren) AuftragslisteAktualisieren();
     const QString grund = Pruefung();
     if (grund.isEmpty()) return true;
     Meldung(grund);

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QVector>
 
+#include <functional>
+
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
@@ -27,6 +29,10 @@ public:
     // which must outlive the dialog.
     explicit TFoNeuerVersuch(const QVector<TAuftragsKeyID> &Auftragsliste,
                              QWidget *parent = nullptr);
+
+    // Reads the order list anew from the database; called at OK before the duplicate check, so
+    // a number another station took meanwhile is refused. Unset: the list is taken as it is.
+    std::function<void()> AuftragslisteAktualisieren;
 
     // Resets Kopf (InitVersuchskopf with the positions), shows it and runs the dialog. True when
     // the operator confirmed valid data, which Kopf then holds; otherwise Kopf stays reset.

@@ -146,16 +146,34 @@ bool TDM418::verbinden(Verbindung v) {
     rolle.remove(QLatin1Char(';'));
     if (!rolle.isEmpty()) db.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + rolle);
     if (db.open()) return true;
-    fehler(Fehlertext(QStringLiteral("Verbindung zur Datenbank ") + m_zugang.Datenbank +
-                          QStringLiteral(" fehlgeschlagen"),
-                      db.lastError()));
+    m_fehler = Fehlertext(QStringLiteral("Verbindung zur Datenbank ") + m_zugang.Datenbank +
+                              QStringLiteral(" fehlgeschlagen"),
+                          db.lastError());
+    // During an outage the attempts follow each other every few seconds: the log tells its
+    // start here and its end with the number of attempts (verbindungenOeffnen).
+    if (m_fehlversuche == 0) LogText(QStringLiteral("Datenbank"), m_fehler);
     return false;
+}
+
+bool TDM418::verbindungenOeffnen() {
+    if (!(verbinden(TaRead) && verbinden(TaWrite) && verbinden(TAProc))) {
+        ++m_fehlversuche;
+        return false;
+    }
+    if (m_fehlversuche > 0)
+        LogText(QStringLiteral("Datenbank"),
+                QStringLiteral("Verbindung zur Datenbank %1 wieder hergestellt (fehlgeschlagene "
+                               "Versuche: %2)")
+                    .arg(m_zugang.Datenbank)
+                    .arg(m_fehlversuche));
+    m_fehlversuche = 0;
+    return true;
 }
 
 bool TDM418::DataModuleCreate() {
     DataModuleDestroy();
     Auftragsliste.clear();
-    m_verbunden = verbinden(TaRead) && verbinden(TaWrite) && verbinden(TAProc);
+    m_verbunden = verbindungenOeffnen();
     if (m_verbunden && LadeAuftragsliste()) return true;
     if (!m_verbunden) DataModuleDestroy();
     Meldungsbox(TBoxArt::Information, m_fehler, TBoxKnoepfe::Ok);

@@ -119,7 +119,9 @@ public:
     // Delivery of records the database could not take at first (udm418_spool.cpp).
     // Opens the three connections anew after the database was unreachable (server restarted,
     // file away); the header row the module stands on stays the same. Shows no message; false
-    // while the database cannot be reached (LetzterFehler tells why).
+    // while the database cannot be reached (LetzterFehler tells why). An outage is logged once
+    // at its first failed attempt and once when a connection succeeds again, with the number
+    // of failed attempts.
     bool Wiederverbinden();
     // The database answers a trivial select on the connection of the stored procedures.
     bool Erreichbar();
@@ -138,6 +140,8 @@ private:
     enum Verbindung { TaRead, TaWrite, TAProc };
     QString verbindungsname(Verbindung v) const;
     bool verbinden(Verbindung v);
+    // Opens all three; counts a failed attempt, and logs the end of an outage.
+    bool verbindungenOeffnen();
     void fehler(const QString &text);
     qint32 speichereProzedur(const TMessdatensatz &Satz, bool messdatensatz);
     bool kopfEinfuegen(TVersuchskopfDaten &Kopf);
@@ -147,6 +151,7 @@ private:
     TDatenbankZugang m_zugang;
     QString m_praefix;
     bool m_verbunden = false;
+    int m_fehlversuche = 0; // failed attempts to connect since the last success
     QString m_fehler;
     qint32 m_kopfKey = 0;    // the row the header dataset stands on; 0 = none
     qint32 m_messungKey = 0; // parameter Auftragkey of QueryMessung

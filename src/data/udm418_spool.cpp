@@ -52,7 +52,7 @@ void bindeMesswerte(QSqlQuery &q, const TMessdatensatz &s) {
 bool TDM418::Wiederverbinden() {
     const qint32 kopf = m_kopfKey;
     DataModuleDestroy();
-    m_verbunden = verbinden(TaRead) && verbinden(TaWrite) && verbinden(TAProc);
+    m_verbunden = verbindungenOeffnen();
     if (!m_verbunden) DataModuleDestroy();
     // Header updates keep going to the loaded test, also across failed attempts.
     m_kopfKey = kopf;

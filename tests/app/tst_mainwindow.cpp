@@ -311,6 +311,31 @@ private slots:
         QCOMPARE(fenster->size(), QSize(1300, 900));
     }
 
+    // The local folders exist after the start, the import folder of the calibration data too.
+    void importordnerBeimStartAngelegt() {
+        QVERIFY(QFileInfo(app->pfad(QStringLiteral("Import"))).isDir());
+        QCOMPARE(fenster->ImportPath, app->pfad(QStringLiteral("Import")));
+        QVERIFY(QFileInfo(fenster->ExportPath).isDir());
+    }
+
+    // The technician edits the settings file while the program runs; "Ende" saves the window's
+    // settings and keeps the edit.
+    void handbearbeitungUeberstehtDasEnde() {
+        fenster->show();
+        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QByteArray datei = app->liesIni();
+        QVERIFY(datei.contains("Port=1209"));
+        datei.replace("Port=1209", "Port=1310");
+        QVERIFY(app->schreibeIni(datei));
+        fenster->EndeBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 5000);
+        QCOMPARE(app->wertAufPlatte(QStringLiteral("ZYR418"), QStringLiteral("Port")),
+                 QStringLiteral("1310"));
+        bool gefunden = false;
+        app->wertAufPlatte(QStringLiteral("FORMS"), QStringLiteral("MAINFORM.bounds"), &gefunden);
+        QVERIFY(gefunden);
+    }
+
     void endeSchliesstNachEinerSekunde() {
         fenster->show();
         QTRY_VERIFY(!fenster->ErsteAktivierung);

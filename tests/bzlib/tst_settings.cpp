@@ -1,8 +1,10 @@
 // The settings file: typed reads with their write-back rules, colour texts, the named-value table
 // with its path macros, window bounds, a flush that never leaves a broken file, and bad input.
+#include "Tageslog.h"
 #include "TempAppPath.h"
 #include "bzlib/BZLIB_INI.h"
 #include "bzlib/BZLIB_STR.h"
+#include "bzlib/platform.h"
 
 #include <QtTest>
 
@@ -75,13 +77,15 @@ private slots:
         QTest::newRow("E plain default written") << "E" << keiner << "plain"
                                                  << "plain"
                                                  << "plain";
-        QTest::newRow("E default with macro not written") << "E" << keiner << "$APPPATH/Protokolle"
-                                                          << "<app>/PROTOKOLLE" << keiner;
-        QTest::newRow("E value expanded, kept as written") << "E"
-                                                           << "$APPPATH/x"
-                                                           << "abc"
-                                                           << "<app>/X"
-                                                           << "$APPPATH/x";
+        // The text around a macro keeps its case where file names tell case apart.
+        const bool fall = DateinamenUnterscheidenGrossKlein();
+        QTest::newRow("E default with macro not written")
+            << "E" << keiner << "$APPPATH/Protokolle"
+            << (fall ? "<app>/Protokolle" : "<app>/PROTOKOLLE") << keiner;
+        QTest::newRow("E value expanded, kept as written")
+            << "E"
+            << "$APPPATH/x"
+            << "abc" << (fall ? "<app>/x" : "<app>/X") << "$APPPATH/x";
         QTest::newRow("I missing key gets its default") << "I" << keiner << "7"
                                                         << "7"
                                                         << "7";
@@ -283,51 +287,75 @@ private slots:
         QTest::addColumn<QStringList>("eintraege"); // "NAME=value"
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("ergebnis");
+        QTest::addColumn<bool>("gross"); // the rest of the text upper-cased (Windows rule)
         const QStringList app{QStringLiteral("PATH.AppPath=D:\\Pruefstand")};
         QTest::newRow("application folder") << app << "$APPPATH\\Protokolle"
-                                            << "D:\\Pruefstand\\PROTOKOLLE";
+                                            << "D:\\Pruefstand\\PROTOKOLLE" << true;
         QTest::newRow("without $ unchanged") << app << "abc\\def"
-                                             << "abc\\def";
+                                             << "abc\\def" << true;
         QTest::newRow("macro in any case") << app << "$apppath\\x"
-                                           << "D:\\Pruefstand\\X";
+                                           << "D:\\Pruefstand\\X" << true;
         QTest::newRow("unknown macro upper-cased") << app << "$FOO\\x"
-                                                   << "$FOO\\X";
+                                                   << "$FOO\\X" << true;
         QTest::newRow("no path entries: unchanged") << QStringList() << "$FOO\\x"
-                                                    << "$FOO\\x";
+                                                    << "$FOO\\x" << true;
         QTest::newRow("other sections are no macros")
             << (QStringList(app) << QStringLiteral("PROGRAMM.Foo=bar")) << "$FOO"
-            << "$FOO";
+            << "$FOO" << true;
         QTest::newRow("own macro inserted once")
             << QStringList{QStringLiteral("PATH.Datapath=$DATAPATH/sub")} << "$DATAPATH/x"
-            << "$DATAPATH/sub/X";
+            << "$DATAPATH/sub/X" << true;
         QTest::newRow("inserted values keep their case")
             << QStringList{QStringLiteral("PATH.AppPath=/tmp/Ab"),
                            QStringLiteral("PATH.Datapath=/d/Cd")}
             << "$DATAPATH/$APPPATH/e"
-            << "/d/Cd//tmp/Ab/E";
+            << "/d/Cd//tmp/Ab/E" << true;
         QTest::newRow("inserted text not searched again")
             << QStringList{QStringLiteral("PATH.AppPath=$DATAPATH"),
                            QStringLiteral("PATH.Datapath=/d")}
             << "$APPPATH/$DATAPATH"
-            << "$DATAPATH//d";
+            << "$DATAPATH//d" << true;
         const QStringList win{QStringLiteral("SystemPath.Windows=/w"),
                               QStringLiteral("SystemPath.WindowsTemp=/t")};
         QTest::newRow("longer macro wins") << win << "$WINDOWSTEMP/x"
-                                           << "/t/X";
+                                           << "/t/X" << true;
         QTest::newRow("shorter macro still works") << win << "$WINDOWS/x"
-                                                   << "/w/X";
+                                                   << "/w/X" << true;
         QTest::newRow("empty value removes the macro")
             << QStringList{QStringLiteral("SystemPath.CommonFiles=")} << "$COMMONFILES/x"
-            << "/X";
+            << "/X" << true;
+        const QStringList pruefstand{QStringLiteral("PATH.AppPath=/srv/Pruefstand")};
+        QTest::newRow("case kept: application folder") << pruefstand << "$APPPATH/Ausgabe"
+                                                       << "/srv/Pruefstand/Ausgabe" << false;
+        QTest::newRow("case kept: macro in any case") << pruefstand << "$AppPath/ausgabe"
+                                                      << "/srv/Pruefstand/ausgabe" << false;
+        QTest::newRow("case kept: unknown macro") << pruefstand << "$FOO/x"
+                                                  << "$FOO/x" << false;
+        QTest::newRow("case kept: file name")
+            << QStringList{QStringLiteral("PATH.Datapath=/d/Data")} << "$DATAPATH/zyr418.fdb"
+            << "/d/Data/zyr418.fdb" << false;
     }
     void makros() {
         QFETCH(QStringList, eintraege);
         QFETCH(QString, text);
         QFETCH(QString, ergebnis);
+        QFETCH(bool, gross);
         ClearGlobalValues();
         for (const QString &e : eintraege)
             SetGlobalValue(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
-        QCOMPARE(ExpandMacros(text), ergebnis);
+        QCOMPARE(ExpandMacros(text, gross), ergebnis);
+    }
+
+    // On this system file names tell case apart: an expanded folder names the folder written.
+    void makrosBehaltenSchreibungDesDateisystems() {
+        QVERIFY(DateinamenUnterscheidenGrossKlein());
+        TempAppPath app;
+        app.aktivieren();
+        QCOMPARE(ExpandMacros(QStringLiteral("$AppPath/Ausgabe")),
+                 app.appPath() + QStringLiteral("/Ausgabe"));
+        SetGlobalValue(QStringLiteral("PATH.Datapath"), app.pfad(QStringLiteral("Data")));
+        QCOMPARE(ExpandMacros(QStringLiteral("$DATAPATH/zyr418.fdb")),
+                 app.pfad(QStringLiteral("Data/zyr418.fdb")));
     }
 
     void wertetabelle() {
@@ -373,6 +401,74 @@ private slots:
         IniFreigeben();
         QCOMPARE(LoadFormBounds(QStringLiteral("mainform"), TBounds{}),
                  (TBounds{-5, 6, 1920, 1080}));
+    }
+
+    // A technician edits the file while the program runs. The program's next write keeps those
+    // edits (changed, added and deleted keys), except a key the program itself changed
+    // meanwhile: there its value wins. Both are logged by key name, never with a value.
+    void handbearbeitungBleibtBeimNaechstenSchreiben() {
+        TempAppPath app;
+        app.schreibeIni("[ZYR418]\r\nIPAdresse=127.0.0.1\r\nPort=1209\r\nTimeout=5000\r\n"
+                        "DB_Passwort=alt-geheim\r\n[FORMS]\r\nMAINFORM.bounds=0,0,10,10\r\n");
+        app.aktivieren();
+        AppName = QStringLiteral("tst_settings");
+        CommonAppPath = app.pfad(QStringLiteral("Logs"));
+        COM_Logging = true;
+        const auto logAus = qScopeGuard([] {
+            LogBeenden();
+            COM_Logging = false;
+        });
+        QCOMPARE(IniReadInteger(QStringLiteral("ZYR418"), QStringLiteral("Port"), 1209), 1209);
+
+        app.schreibeIni("[ZYR418]\r\nIPAdresse=127.0.0.1\r\nPort=1310\r\nFrequenz_Z=500\r\n"
+                        "DB_Passwort=neu-geheim\r\n[FORMS]\r\nMAINFORM.bounds=5,5,50,50\r\n");
+        QVERIFY(SaveFormBounds(QStringLiteral("mainform"), TBounds{1, 2, 3, 4}));
+
+        const auto platte = [&](const char *sektion, const char *key, bool *da = nullptr) {
+            return app.wertAufPlatte(QLatin1String(sektion), QLatin1String(key), da);
+        };
+        QCOMPARE(platte("ZYR418", "Port"), QStringLiteral("1310"));
+        QCOMPARE(platte("ZYR418", "Frequenz_Z"), QStringLiteral("500"));
+        QCOMPARE(platte("ZYR418", "DB_Passwort"), QStringLiteral("neu-geheim"));
+        QCOMPARE(platte("ZYR418", "IPAdresse"), QStringLiteral("127.0.0.1"));
+        bool da = true;
+        platte("ZYR418", "Timeout", &da);
+        QVERIFY(!da);
+        QCOMPARE(platte("FORMS", "MAINFORM.bounds"), QStringLiteral("1,2,3,4"));
+        // The object in memory holds the same, so later reads see the technician's values.
+        QCOMPARE(IniValue(QStringLiteral("ZYR418"), QStringLiteral("Port")),
+                 QStringLiteral("1310"));
+
+        const QStringList log = Tageslog(QStringLiteral("INI"));
+        QCOMPARE(log,
+                 (QStringList{QStringLiteral("Einstellungen: von Hand geändert, übernommen: "
+                                             "ZYR418/Port, ZYR418/Frequenz_Z, ZYR418/DB_Passwort, "
+                                             "ZYR418/Timeout (gelöscht)"),
+                              QStringLiteral("Einstellungen: von Hand geändert, Wert des Programms "
+                                             "gilt: FORMS/MAINFORM.bounds")}));
+        // A write without an edit in between takes nothing in and logs nothing.
+        QVERIFY(SaveFormBounds(QStringLiteral("mainform"), TBounds{1, 2, 3, 5}));
+        QCOMPARE(Tageslog(QStringLiteral("INI")).size(), 2);
+    }
+
+    // The snapshot of the settings that lies beside the day logs: every password key masked.
+    void inhaltVerdecktZeigtKeinPasswort() {
+        TempAppPath app;
+        app.schreibeIni(
+            "[ZYR418]\r\nDB_Passwort=sehr-geheim\r\nDB_Benutzer=PRUEFSTAND\r\n"
+            "Port=1209\r\n[ANDERES]\r\nMail_Password=auch-geheim\r\nLeer_Passwort=\r\n");
+        app.aktivieren();
+        const QByteArray verdeckt = IniInhaltVerdeckt();
+        QVERIFY(!verdeckt.contains("geheim"));
+        QVERIFY(verdeckt.contains("DB_Passwort=*****"));
+        QVERIFY(verdeckt.contains("Mail_Password=*****"));
+        QVERIFY(verdeckt.contains("Leer_Passwort=\n"));
+        QVERIFY(verdeckt.contains("DB_Benutzer=PRUEFSTAND"));
+        QVERIFY(verdeckt.contains("Port=1209"));
+        // The settings themselves are untouched.
+        QCOMPARE(IniValue(QStringLiteral("ZYR418"), QStringLiteral("DB_Passwort")),
+                 QStringLiteral("sehr-geheim"));
+        QVERIFY(IniInhalt().contains("DB_Passwort=sehr-geheim"));
     }
 
     // A flush that cannot complete leaves the old file whole; the values stay in memory and the

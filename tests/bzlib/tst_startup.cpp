@@ -164,8 +164,9 @@ private slots:
         QCOMPARE(Produkinfo, QStringLiteral("BZLIB_TST_STARTUP " ZYR_VERSION " Werk 2"));
         QCOMPARE(GlobalValue(QStringLiteral("PROGRAMM.produkname")).toString(), AppName);
         QCOMPARE(GlobalValue(QStringLiteral("SystemPath.Current")).toString(), AppPath);
-        QCOMPARE(ExpandMacros(QStringLiteral("$CURRENT/x")), AppPath + QStringLiteral("/X"));
-        QCOMPARE(ExpandMacros(QStringLiteral("$DATAPATH/x")), Datapath + QStringLiteral("/X"));
+        // The text after a macro keeps its case: this file system tells case apart.
+        QCOMPARE(ExpandMacros(QStringLiteral("$CURRENT/x")), AppPath + QStringLiteral("/x"));
+        QCOMPARE(ExpandMacros(QStringLiteral("$DATAPATH/Xy")), Datapath + QStringLiteral("/Xy"));
         QCOMPARE(GlobalValue(QStringLiteral("USER.Profil")).toString(), QStringLiteral("STANDARD"));
         // Booleans read after the start-up are written as ja/nein.
         QVERIFY(!IniReadBool(QStringLiteral("ZYR418"), QStringLiteral("Spaeter"), false));

@@ -293,10 +293,11 @@ private slots:
     void kopierenMitMakros() {
         TempAppPath app;
         app.aktivieren();
-        TempAppPath::schreiben(app.pfad(QStringLiteral("QUELLE.TXT")), szdd("Makro"));
+        // The names keep their case after the macro: this file system tells case apart.
+        TempAppPath::schreiben(app.pfad(QStringLiteral("Quelle.txt")), szdd("Makro"));
         QVERIFY(
-            KopiereDatei(QStringLiteral("$APPPATH/quelle.txt"), QStringLiteral("$APPPATH/z.txt")));
-        QCOMPARE(TempAppPath::lesen(app.pfad(QStringLiteral("Z.TXT"))), QByteArray("Makro"));
+            KopiereDatei(QStringLiteral("$APPPATH/Quelle.txt"), QStringLiteral("$APPPATH/z.txt")));
+        QCOMPARE(TempAppPath::lesen(app.pfad(QStringLiteral("z.txt"))), QByteArray("Makro"));
     }
 
     void loeschen_data() {
@@ -323,7 +324,7 @@ private slots:
         QString datei = name;
         if (lage == QLatin1String("makro")) {
             name = QStringLiteral("$APPPATH/weg.txt");
-            datei = app.pfad(QStringLiteral("WEG.TXT"));
+            datei = app.pfad(QStringLiteral("weg.txt"));
         }
         if (lage == QLatin1String("ordner"))
             TempAppPath::schreiben(datei + QStringLiteral("/inhalt"), "x"); // a full folder

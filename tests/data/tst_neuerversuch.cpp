@@ -198,6 +198,28 @@ private slots:
             QCOMPARE(kopf.BELEGUNG_AKTUELL[p], ok && positionen.contains(p));
     }
 
+    // Several stations share one database: a number another station stored after this one
+    // read its list is found when OK is pressed.
+    void numberTakenMeanwhileByAnotherStationIsRefused() {
+        dlg->AuftragslisteAktualisieren = [this] { dm->LadeAuftragsliste(); };
+        {
+            TDM418 andereStation(db->zugang());
+            QVERIFY(andereStation.DataModuleCreate());
+            TVersuchskopfDaten k = gezeigterVersuch();
+            k.VERSUCHSNR = QStringLiteral("Nachbar-1");
+            andereStation.SpeichereVersuchskopf(k, true);
+        }
+        QCOMPARE(dm->Auftragsliste.size(), 2);
+        QStringList meldungen;
+        bool offen = false;
+        ausfuellenUndOk(QStringLiteral("NACHBAR-1"), {2}, &meldungen, &offen);
+        TVersuchskopfDaten kopf = gezeigterVersuch();
+        QVERIFY(!dlg->NeuerVersuchAbfragen(kopf));
+        QVERIFY(offen);
+        QCOMPARE(meldungen, QStringList{QStringLiteral("Versuchsnr. existiert bereits")});
+        QCOMPARE(dm->Auftragsliste.size(), 3);
+    }
+
     void cancelLeavesTheRecordResetWithoutAnyCheck() {
         sobald(
             timer.get(), [this] { return dlg->isVisible(); },

@@ -8,6 +8,7 @@
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_Eingabe.h"
 #include "bzlib/TBZCurrencyEdit.h"
+#include "bzlib/platform.h"
 #include "data/Positionsgrid.h"
 #include "data/Versuchskopfpanel.h"
 
@@ -16,11 +17,32 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QtTest>
 
 namespace {
+
+// One notch of the mouse wheel over the middle of a widget, delivered the way the window system
+// delivers it: a spontaneous event to the window, which finds the widget under the pointer.
+// (sendEvent would take the spontaneous mark away, and the toolkit hands such a wheel event to
+// no parent.)
+void mausrad(QWidget *ueber, int delta) {
+    QWidget *fenster = ueber->window();
+    const QPointF pos = ueber->mapTo(fenster, ueber->rect().center());
+    QWheelEvent e(pos, fenster->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(fenster->windowHandle(), &e);
+}
+
+// The value of a number field or the choice of a combo box, as text.
+QString wertVon(const QWidget *feld) {
+    if (const auto *c = qobject_cast<const QComboBox *>(feld)) return c->currentText();
+    return static_cast<const QAbstractSpinBox *>(feld)->text();
+}
 
 TVersuchskopfDaten gelaufenerVersuch() {
     TVersuchskopfDaten k;
@@ -103,8 +125,56 @@ class TestVersuchskopfpanel : public QObject {
 private slots:
     void initTestCase() {
         OffscreenRuhig();
+        MausradNurMitFokus(); // as the program does before its first window
         Startdatum = QDate(2024, 1, 2);
         Formate() = TFormate();
+    }
+
+    void mausradAendertNurDasFeldMitFokus_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Schrittweite (number field)") << "EDEKInc";
+        QTest::newRow("Laststrom (number field)") << "EdLaststrom";
+        QTest::newRow("Zyklenzahl (spin box)") << "EdGesamtzykluszahl";
+        QTest::newRow("Bauteilart (combo box)") << "EdBauteilart";
+    }
+
+    // The panel scrolls on a low screen; the wheel over an unfocused field scrolls the panel
+    // and leaves the value alone. Only a field the operator clicked or tabbed into takes it.
+    void mausradAendertNurDasFeldMitFokus() {
+        QFETCH(QString, name);
+        QScrollArea rahmen;
+        auto *panel = new TVersuchskopfpanel;
+        TVersuchskopfDaten kopf;
+        InitVersuchskopf(kopf, true);
+        kopf.BAUTEILART = 1;
+        kopf.GESAMTZYKLUSANZAHL = 1000;
+        panel->Record2Anzeige(kopf);
+        rahmen.setWidgetResizable(true);
+        rahmen.setWidget(panel);
+        rahmen.resize(panel->sizeHint().width() + 40, 260);
+        rahmen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rahmen));
+        auto *feld = panel->findChild<QWidget *>(name);
+        QVERIFY(feld);
+        rahmen.ensureWidgetVisible(feld);
+        QScrollBar *leiste = rahmen.verticalScrollBar();
+        QVERIFY(leiste->maximum() > 0);
+        // Towards the side the panel can still scroll to.
+        const int delta = leiste->value() > 0 ? 120 : -120;
+        const int vorher = leiste->value();
+        const QString wert = wertVon(feld);
+
+        mausrad(feld, delta);
+        QCOMPARE(wertVon(feld), wert);
+        QVERIFY(!feld->hasFocus());
+        QVERIFY(leiste->value() != vorher);
+
+        rahmen.ensureWidgetVisible(feld);
+        rahmen.activateWindow();
+        feld->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(feld->hasFocus());
+        mausrad(feld, delta);
+        QVERIFY(wertVon(feld) != wert);
     }
 
     void editorsShowTheirLabelRangeUnitAndDefault_data() {

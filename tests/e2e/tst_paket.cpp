@@ -148,12 +148,13 @@ private slots:
         QVERIFY2(e.ausgabe.contains(QRegularExpression(QStringLiteral("(?m)^ Package: zyr418$"))),
                  qPrintable(e.ausgabe));
         QVERIFY(e.ausgabe.contains(QRegularExpression(QStringLiteral("(?m)^ Version: \\S+$"))));
-        // The engine and its tools are not found by the library scan: they must be named.
+        // The engine, its tools and Qt's German texts are not found by the library scan: they
+        // must be named.
         const QRegularExpression depends(QStringLiteral("(?m)^ Depends: (.+)$"));
         const QString liste = depends.match(e.ausgabe).captured(1);
         QVERIFY2(!liste.isEmpty(), qPrintable(e.ausgabe));
-        for (const char *paket :
-             {"firebird3.0-server-core", "firebird3.0-utils", "libqt6sql6-ibase"})
+        for (const char *paket : {"firebird3.0-server-core", "firebird3.0-utils",
+                                  "libqt6sql6-ibase", "qt6-translations-l10n"})
             QVERIFY2(liste.contains(QLatin1String(paket)), qPrintable(liste));
     }
 

@@ -6,8 +6,10 @@
 // holding up the ones behind it. A trigger of the test's own logs every committed insert in
 // the order the database saw it.
 #include "Antwortumgebung.h"
+#include "Tageslog.h"
 
 #include "app/Datenantwort.h"
+#include "bzlib/bzlib_Logging.h"
 #include "bzlib/platform.h"
 #include "data/Spool.h"
 #include "data/udm418.h"
@@ -169,6 +171,43 @@ private slots:
         QCOMPARE(eingang(), eins_bis(18));
         QCOMPARE(kopfspalte(key, "ANZAHLDATENSAETZE").toInt(), 18);
         QCOMPARE(u->meldungen.size(), 1);
+    }
+
+    // The attempts to reach the database follow each other while it is away; the day log
+    // tells when the outage began and when it ended, not every attempt.
+    void outageIsLoggedAtItsStartAndItsEnd() {
+        AppName = QStringLiteral("tst_spool_datenbank");
+        CommonAppPath = u->app.pfad(QStringLiteral("Logs"));
+        COM_Logging = true;
+        const auto logAus = qScopeGuard([] {
+            LogBeenden();
+            COM_Logging = false;
+        });
+        const qint32 key = u->neuerVersuch(QStringLiteral("L-1"));
+        u->laden(key);
+        u->senden(daten(1, 1, 4, 1, 1, dutA, strA), key);
+        datenbankWeg();
+        u->senden(daten(2, 2, 4, 1, 1, dutA, strA), key);
+        constexpr int versuche = 6;
+        for (int i = 0; i < versuche; ++i) {
+            u->da->SpoolNachliefern();
+            LogFlush(); // the minute timer: a repeat in the next minute is written again
+        }
+        datenbankZurueck();
+        liefernBisLeer();
+        QCOMPARE(u->da->SpoolWartend(), 0);
+
+        const QStringList verbindung = Tageslog(QStringLiteral("Datenbank"))
+                                           .filter(QStringLiteral("Verbindung zur Datenbank"));
+        QCOMPARE(verbindung.size(), 2);
+        QVERIFY2(verbindung.first().contains(QStringLiteral(" fehlgeschlagen: ")),
+                 qPrintable(verbindung.first()));
+        QCOMPARE(verbindung.last(),
+                 QStringLiteral("Verbindung zur Datenbank %1 wieder hergestellt (fehlgeschlagene "
+                                "Versuche: %2)")
+                     .arg(u->db.pfad())
+                     .arg(versuche));
+        QCOMPARE(eingang(), eins_bis(2));
     }
 
     void runEndingAndStartingDuringAnOutageLosesNothing() {

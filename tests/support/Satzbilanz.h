@@ -56,17 +56,22 @@ struct Satzbilanz {
                unordnung.left(200);
     }
 
-    // Adds the insert order column to the test's database.
-    static bool reihenfolgeMerken(TempDatabase &db) {
+    // Adds the insert order column to the test's database (a TempDatabase, or anything with
+    // its ausfuehren and zeilen).
+    template <class Datenbank> static bool reihenfolgeMerken(Datenbank &db) {
         return db.ausfuehren(QStringLiteral("CREATE GENERATOR GEN_TESTFOLGE")) &&
                db.ausfuehren(QStringLiteral("ALTER TABLE MESSDATEN ADD TESTFOLGE BIGINT")) &&
                db.ausfuehren(QStringLiteral(
                    "CREATE TRIGGER MESSDATEN_TESTFOLGE FOR MESSDATEN BEFORE INSERT AS BEGIN "
-                   "NEW.TESTFOLGE = GEN_ID(GEN_TESTFOLGE, 1); END"));
+                   "NEW.TESTFOLGE = GEN_ID(GEN_TESTFOLGE, 1); END")) &&
+               // The trigger also fires for a station user that holds only the station role.
+               db.ausfuehren(QStringLiteral("GRANT USAGE ON GENERATOR GEN_TESTFOLGE TO TRIGGER "
+                                            "MESSDATEN_TESTFOLGE"));
     }
 
     // Reads the simulator's log and the database rows of the test key.
-    static Satzbilanz erstellen(const QString &stoerung, const QString &standlog, TempDatabase &db,
+    template <class Datenbank>
+    static Satzbilanz erstellen(const QString &stoerung, const QString &standlog, Datenbank &db,
                                 qint32 key) {
         Satzbilanz b;
         b.stoerung = stoerung;
