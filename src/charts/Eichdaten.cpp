@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -390,8 +391,9 @@ TEichimport EichImportLesen(const TVersuchskopfDaten &Kopf, const QString &Datei
             nicht + QStringLiteral("die Datei ") + dateifehler(datei) + QLatin1Char('.');
         return import;
     }
-    TVersuchskopfDaten probe = Kopf;
-    const TEichlesung kurve = Eichkurve_Erstellen(probe, import.Eichdatenliste);
+    // On the heap: a header with its tables is some 90 KB, and the caller holds the import too.
+    const auto probe = std::make_unique<TVersuchskopfDaten>(Kopf);
+    const TEichlesung kurve = Eichkurve_Erstellen(*probe, import.Eichdatenliste);
     if (!kurve.Geladen()) {
         import.Fehler =
             nicht + QStringLiteral("die Datei ") + dateifehler(kurve) + QLatin1Char('.');
@@ -404,8 +406,8 @@ TEichimport EichImportLesen(const TVersuchskopfDaten &Kopf, const QString &Datei
                             .arg(zahlwort(kurve.Zeilen, "Zeile", "Zeilen"));
         return import;
     }
-    import.Eichdaten = probe.Eichdaten;
-    import.KALIBRIERWERTE_VORHANDEN = testeichdaten(probe);
+    import.Eichdaten = probe->Eichdaten;
+    import.KALIBRIERWERTE_VORHANDEN = testeichdaten(*probe);
     import.ok = true;
     return import;
 }
