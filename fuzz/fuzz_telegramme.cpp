@@ -341,7 +341,8 @@ void eichdatenPruefen(FuzzedDataProvider &f) {
     leser.Hooks.ErrInfo = [](const QString &t) { fehler("calibration reply refused:", t); };
 
     // Per linear index the points in the order a table keeps them: ascending voltage, a point
-    // of equal voltage behind the earlier one.
+    // of equal voltage behind the earlier one. A point that is no plausible measurement stays
+    // in the file but out of the tables.
     std::array<QList<TPunkt>, sim::AnzahlPlaetze> soll;
     bool fertig = false;
     QString alle;
@@ -353,6 +354,7 @@ void eichdatenPruefen(FuzzedDataProvider &f) {
             p.spannung[size_t(i)] = ganz(f);
             QList<TPunkt> &l = soll[size_t(i)];
             const TPunkt neu{double(p.spannung[size_t(i)]), p.temperatur[size_t(i)] / 10.0};
+            if (!EichpunktPlausibel(neu.temperatur, neu.spannung)) continue;
             qsizetype k = l.size();
             while (k > 0 && l[k - 1].spannung > neu.spannung)
                 --k;
@@ -374,8 +376,8 @@ void eichdatenPruefen(FuzzedDataProvider &f) {
     if (!EichlisteLaden(Eichdateiname(kopf.VERSUCHSNR), datei)) fehler("no calibration file");
     if (datei != eichliste) fehler("calibration file differs from the list", alle);
     TVersuchskopfDaten gelesen;
-    QString text;
-    if (!Eichkurve_Erstellen(gelesen, datei, &text)) fehler("calibration file unreadable:", text);
+    const TEichlesung lesung = Eichkurve_Erstellen(gelesen, datei);
+    if (!lesung.Geladen()) fehler("calibration file unreadable:", lesung.ErsterFehler);
     for (int i = 0; i < sim::AnzahlPlaetze; ++i) {
         const size_t pos = size_t(Pruefplaetze[size_t(i)]);
         tabelleVergleichen("table from the replies", kopf.Eichdaten[pos], soll[size_t(i)], alle);

@@ -128,12 +128,13 @@ void TFoMainErfassung::speichereKopf() {
     if (DM418) DM418->SpeichereVersuchskopf(Versuchskopf, false);
 }
 
+// Reading the file changes nothing in the database: the header keeps the calibration flag as
+// stored, so there is nothing to store here.
 void TFoMainErfassung::Eichdaten_Laden_und_Anzeigen() {
-    QString fehler;
-    const bool ok = ::Eichdaten_Laden_und_Anzeigen(
-        Versuchskopf, Eichdatenliste, QString(),
-        [this](const TVersuchskopfDaten &) { speichereKopf(); }, &fehler);
-    if (!ok && !fehler.isEmpty()) ErrInfo(fehler);
+    const TEichlesung lesung = ::Eichdaten_Laden_und_Anzeigen(Versuchskopf, Eichdatenliste);
+    const QString meldung = Eichmeldung(lesung, Versuchskopf);
+    if (!meldung.isEmpty() && meldung != m_letzteEichmeldung) ErrInfo(meldung);
+    m_letzteEichmeldung = meldung;
     Charts->Refresh_Eichkurven();
     Record2Anzeige();
 }

@@ -173,4 +173,6 @@ private:
     void speichereKopf();
 
     bool m_schliessenErlaubt = false;
+    // The last message about a calibration file: the same file read again is not told again.
+    QString m_letzteEichmeldung;
 };

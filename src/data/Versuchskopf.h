@@ -9,13 +9,15 @@
 
 #include <array>
 
-constexpr int MaxEichpunkte = 50;
+// Points of one calibration curve. The curve steps from start to end temperature, both 10..200 °C,
+// in steps of at least 1 °C: at most 191 points, which all fit.
+constexpr int MaxEichpunkte = 200;
 
 // The calibration table of one position: points 1..Anzahl, ascending by Spannung.
 struct TEichtabelle {
     qint32 Anzahl = 0;
-    std::array<double, MaxEichpunkte + 1> Temperatur{}; // °C, index 1..50
-    std::array<double, MaxEichpunkte + 1> Spannung{};   // mV at measuring current, index 1..50
+    std::array<double, MaxEichpunkte + 1> Temperatur{}; // °C, index 1..MaxEichpunkte
+    std::array<double, MaxEichpunkte + 1> Spannung{};   // mV at measuring current, same index
 };
 
 // Arrays indexed by position 1..26; only Pruefplaetze are used.
