@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -308,7 +309,11 @@ private slots:
         fenster->show();
         QTRY_VERIFY(!fenster->ErsteAktivierung);
         QCOMPARE(fenster->StatusAnzeige->columnWidth(3), 123);
-        QCOMPARE(fenster->size(), QSize(1300, 900));
+        // Held to the screen's free area, never below the window's minimum: on a screen smaller
+        // than the stored size (the offscreen platform has 800 x 600) the minimum comes back.
+        const QRect frei = fenster->screen()->availableVirtualGeometry();
+        QCOMPARE(fenster->size(), QSize(qBound(1230, 1300, qMax(1230, frei.width())),
+                                        qBound(866, 900, qMax(866, frei.height()))));
     }
 
     // The local folders exist after the start, the import folder of the calibration data too.
