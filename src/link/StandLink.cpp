@@ -26,9 +26,10 @@ const std::array<QString, 7> Socketzustaende = {
     QStringLiteral("Listening")};
 
 constexpr int Debugzeilen = 40;
-constexpr int Pause_Neuverbinden = 2000; // ms between dropping the socket and the next attempt
-constexpr int Warteschritt = 100;        // ms steps of the wait for a reply
-constexpr qint64 Meldeabstand = 10000;   // ms between two log lines about dropped text
+constexpr int Pause_Neuverbinden = 2000;  // ms between dropping the socket and the next attempt
+constexpr int Warteschritt = 100;         // ms steps of the wait for a reply
+constexpr qint64 Meldeabstand = 10000;    // ms between two log lines about dropped text
+constexpr qsizetype MaxLogzeichen = 4096; // characters of one logged text; the rest is cut
 
 int Clientzustand(QAbstractSocket::SocketState s) {
     switch (s) {
@@ -332,8 +333,14 @@ void TStandLink::Logzeile(int Art, const QString &text) {
     if (text.isEmpty()) return;
     static const std::array<QString, 4> Buchstaben = {QStringLiteral(" "), QStringLiteral("S"),
                                                       QStringLiteral("I"), QStringLiteral("O")};
-    LogText(Art >= 0 && Art <= 3 ? Buchstaben[size_t(Art)] : QString(), text);
-    lokallog(text);
+    // A flood of received text shows as its beginning and its length: the log stays readable
+    // and its memory bounded, whatever arrives.
+    const QString zeile = text.size() > MaxLogzeichen
+                              ? text.left(MaxLogzeichen) +
+                                    QStringLiteral(" ... (gekürzt, %1 Zeichen)").arg(text.size())
+                              : text;
+    LogText(Art >= 0 && Art <= 3 ? Buchstaben[size_t(Art)] : QString(), zeile);
+    lokallog(zeile);
 }
 
 void TStandLink::lokallog(const QString &text) {
