@@ -99,6 +99,18 @@ private slots:
     void init() { neueTimeouts(); }
     void cleanup() { Programmende = false; }
 
+    // A flood of text is logged as its beginning and its length, in the day log and the listing.
+    void langer_text_gekuerzt_protokolliert() {
+        TStandLink l;
+        l.Logzeile(2, QString(100000, QLatin1Char('y')));
+        const QString erwartet =
+            QString(4096, QLatin1Char('y')) + QStringLiteral(" ... (gekürzt, 100000 Zeichen)");
+        QCOMPARE(l.Debuglisting().last(), erwartet);
+        QCOMPARE(Tageslog(QStringLiteral("I")).last(), erwartet);
+        l.Logzeile(2, QString(4096, QLatin1Char('z')));
+        QCOMPARE(l.Debuglisting().last(), QString(4096, QLatin1Char('z')));
+    }
+
     void einstellungen_mit_vorgaben() {
         const TLinkeinstellungen e = LeseLinkeinstellungen();
         QCOMPARE(e.IPAdresse, QStringLiteral("127.0.0.1"));
