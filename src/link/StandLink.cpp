@@ -30,6 +30,7 @@ constexpr int Pause_Neuverbinden = 2000;  // ms between dropping the socket and 
 constexpr int Warteschritt = 100;         // ms steps of the wait for a reply
 constexpr qint64 Meldeabstand = 10000;    // ms between two log lines about dropped text
 constexpr qsizetype MaxLogzeichen = 4096; // characters of one logged text; the rest is cut
+constexpr qint64 Lesepuffer = 256 * 1024; // bytes the socket reads ahead of the program
 
 int Clientzustand(QAbstractSocket::SocketState s) {
     switch (s) {
@@ -71,6 +72,9 @@ TStandLink::TStandLink(QObject *parent) : QObject(parent) {
     connect(&fndsocket, &QTcpSocket::readyRead, this, &TStandLink::fndsocketDataAvailable);
     connect(&fndsocket, &QTcpSocket::stateChanged, this, &TStandLink::Zustandswechsel);
     connect(&fndsocket, &QTcpSocket::errorOccurred, this, &TStandLink::Fehlermeldung);
+    // A flood is taken in bounded pieces: the socket reads no further ahead than this, and the
+    // sender waits (TCP flow control) instead of the program's memory growing.
+    fndsocket.setReadBufferSize(Lesepuffer);
 }
 
 TStandLink::~TStandLink() {
