@@ -94,7 +94,7 @@ void TFoMainErfassung::DatenmodulVerbunden() {
                                      LeseSpooleinstellungen());
     TDatenantwortHooks &h = Datenantwort->Hooks;
     h.LadeVersuch = [this](qint32 key) { LadeVersuch(key); };
-    h.CheckAnlagenanzeige = [this] { CheckAnlagenanzeige(); };
+    h.CheckAnlagenanzeige = [this] { AnlagenanzeigeAnfordern(); };
     h.Record2Anzeige = [this] { Record2Anzeige(); };
     h.addNewvaluestoChart = [this](const TMessdatensatz &satz) {
         Charts->addNewvaluestoChart(satz);

@@ -155,7 +155,9 @@ void TFoMainErfassung::FormCreate() {
 }
 
 void TFoMainErfassung::verbindeLink() {
-    Link.Hooks.CheckAnlagenanzeige = [this] { CheckAnlagenanzeige(); };
+    m_anzeigeTimer.setSingleShot(true);
+    connect(&m_anzeigeTimer, &QTimer::timeout, this, &TFoMainErfassung::AnzeigeTimerTimer);
+    Link.Hooks.CheckAnlagenanzeige = [this] { AnlagenanzeigeAnfordern(); };
     Link.Hooks.LadeVersuch = [this](qint32 key) { LadeVersuch(key); };
     Link.Hooks.VersuchskopfAuftragskey = [this] { return Versuchskopf.AUFTRAGKEY; };
     Link.Hooks.VersuchskopfDatensaetze = [this] { return Versuchskopf.ANZAHLDATENSAETZE; };
@@ -168,9 +170,8 @@ void TFoMainErfassung::verbindeLink() {
                                                         Versuchskopf.ANZAHLDATENSAETZE));
     };
     connect(&Link, &TStandLink::DebuglistingGeaendert, this, [this] {
-        Debuglisting->clear();
-        Debuglisting->addItems(Link.Debuglisting());
-        Debuglisting->scrollToBottom();
+        m_listingGeaendert = true;
+        AnzeigeTimerStarten();
     });
     connect(&Link, &TStandLink::UhrzeitGeaendert, this, [this](const QString &uhrzeit) {
         Uhrzeit->setText(uhrzeit);

@@ -56,6 +56,7 @@ void TStandLink::Checkempfang() {
     }
     ErwarteteAntwort = QChar();
     AntwortOffen = false;
+    ++antworten_;
     const QString antwort = puffer.mid(l, h - l);
     puffer.remove(0, h + 1);
     if (antwort.size() < 2) return; // a bare letter is consumed without effect

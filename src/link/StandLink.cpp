@@ -261,6 +261,7 @@ void TStandLink::fndsocketDataAvailable() {
     LetzteAktivitaet = Zaehlerstand();
     Logzeile(2, daten);
     if (!daten.isEmpty()) PufferAnhaengen(daten);
+    const quint64 antwortenVorher = antworten_;
     try {
         Checkempfang();
     } catch (const std::exception &e) {
@@ -272,7 +273,9 @@ void TStandLink::fndsocketDataAvailable() {
         ErrInfo(QStringLiteral("Fehler beim Empfang"));
         return;
     }
-    Rufe(Hooks.CheckAnlagenanzeige);
+    // The panel follows the replies, not the TCP segments: a reply arriving in a thousand
+    // pieces refreshes it once.
+    if (antworten_ != antwortenVorher) Rufe(Hooks.CheckAnlagenanzeige);
     // Text that came in while a handler waited gets no signal of its own.
     if (fndsocket.bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &TStandLink::fndsocketDataAvailable, Qt::QueuedConnection);

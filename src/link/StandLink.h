@@ -50,6 +50,9 @@ public:
     void sendandwait(const QString &text);
     void RestartConntimer();
     void Checkempfang();
+    // Replies cut out of the buffer since the start (acknowledgements, error replies and bare
+    // letters included).
+    quint64 Antworten() const { return antworten_; }
 
     // The orderly end: the timer stops and the connection is dropped. Beendet() tells when the
     // client has closed. The link must not be destroyed from inside one of its own waits.
@@ -153,5 +156,6 @@ private:
     quint64 befehlsnummer_ = 0;
     qint64 gesendetUm_ = 0;           // when the last command went out
     qint64 unberichtetVerworfen_ = 0; // dropped by the buffer cap, not yet logged
+    quint64 antworten_ = 0;
     qint64 letzteVerwurfmeldung_ = 0;
 };
