@@ -182,11 +182,13 @@ private:
     void verbindeBefehle();
     void einfacherBefehl(QPushButton *knopf, const QString &befehl);
     void speichereKopf();
+    void LadefehlerMelden(qint32 AUFTRAGKEY);
     void AnzeigeTimerStarten();
     void AnzeigeTimerTimer();
     void ZeigeDebuglisting();
 
     bool m_schliessenErlaubt = false;
+    QString m_ladefehlerGemeldet; // the last load failure shown to the operator
     QTimer m_anzeigeTimer;
     QElapsedTimer m_letzteAnzeige;
     bool m_panelAngefordert = false;

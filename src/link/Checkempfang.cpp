@@ -100,8 +100,8 @@ void TStandLink::Statusantwort(const QString &nutzdaten) {
         LetzteAbfrage = Zaehlerstand();
         StatusKopf(f);
         const qint32 geladen = Hooks.VersuchskopfAuftragskey ? Hooks.VersuchskopfAuftragskey() : 0;
-        if (Anlage.VersuchAktiv && Anlage.AnlagenAuftragskey != geladen && Hooks.LadeVersuch)
-            Hooks.LadeVersuch(Anlage.AnlagenAuftragskey);
+        if (Anlage.VersuchAktiv && Anlage.AnlagenAuftragskey != geladen)
+            StandVersuchLaden(Anlage.AnlagenAuftragskey);
         StatusPositionen(f);
         Anlage.Temp_Ruecklauf = f.Zehntel(FeldRuecklauf);
         Anlage.Temp_PKWVorlauf = f.Zehntel(FeldRuecklauf + 1);

@@ -281,6 +281,19 @@ void TStandLink::fndsocketDataAvailable() {
         QMetaObject::invokeMethod(this, &TStandLink::fndsocketDataAvailable, Qt::QueuedConnection);
 }
 
+void TStandLink::StandVersuchLaden(qint32 key) {
+    if (!Hooks.LadeVersuch || ladeLaeuft_) return;
+    const qint64 jetzt = Zaehlerstand();
+    if (key == fehlgeschlagenerKey_ && jetzt - fehlgeschlagenUm_ <= Ladewiederholung) return;
+    {
+        QScopedValueRollback<bool> laeuft(ladeLaeuft_, true);
+        Hooks.LadeVersuch(key);
+    }
+    const qint32 geladen = Hooks.VersuchskopfAuftragskey ? Hooks.VersuchskopfAuftragskey() : 0;
+    fehlgeschlagenerKey_ = geladen == key ? 0 : key;
+    fehlgeschlagenUm_ = jetzt;
+}
+
 void TStandLink::PufferAnhaengen(const QString &daten) {
     const qsizetype verworfen = Empfangspuffer.Anhaengen(daten);
     if (verworfen > 0) MeldeVerworfen(verworfen);
