@@ -9,14 +9,16 @@
 //  - a run of text without "#" longer than MaxAntwort cannot be a reply as a whole; only its
 //    last MaxAntwort characters can still belong to one (the reply that ends at the next "#"),
 //    so the front of such a run is dropped, wherever in the buffer it stands;
-//  - once the buffer passes Kappe characters (complete replies nobody asked for pile up), only
-//    the last Behalten characters are kept, cut at a "#" so that no reply is split.
+//  - once the buffer passes Kappe characters, only the last Behalten characters are kept, cut
+//    at a "#" so that no reply is split. A stand answers each command once, so besides the
+//    reply awaited the buffer holds at most a few late ones; more complete text than Kappe
+//    is junk, and every command would take one piece of it for its reply.
 // Every dropped character is counted. The owner may shorten the text only at its front.
 class TEmpfangspuffer {
 public:
     static constexpr qsizetype MaxAntwort = 16 * 1024;
-    static constexpr qsizetype Kappe = 1024 * 1024;
-    static constexpr qsizetype Behalten = 64 * 1024;
+    static constexpr qsizetype Kappe = 2 * MaxAntwort;
+    static constexpr qsizetype Behalten = MaxAntwort;
 
     // Appends received text; returns how many characters the bounds dropped (usually 0).
     qsizetype Anhaengen(const QString &text);
