@@ -7,6 +7,7 @@
 // Not part of CI.
 #include "link/Parametertelegramm.h"
 
+#include "Bedienprogramm.h"
 #include "Pruefversuch.h"
 #include "Satzbilanz.h"
 #include "StandProzess.h"
@@ -16,15 +17,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMap>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QThread>
 
-#include <csignal>
 #include <cstdio>
 #include <numeric>
-#include <unistd.h>
 
 namespace {
 
@@ -42,77 +40,6 @@ void warten(int ms) {
         QThread::msleep(20);
     }
 }
-
-// The operator program as a process, with its peak memory and CPU time over all its runs.
-class Bedienprogramm {
-public:
-    explicit Bedienprogramm(const QString &arbeitsordner) : m_ordner(arbeitsordner) {}
-    ~Bedienprogramm() { beenden(); }
-
-    bool starten() {
-        m_p.setWorkingDirectory(m_ordner);
-        m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment u = QProcessEnvironment::systemEnvironment();
-        u.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_p.setProcessEnvironment(u);
-        m_p.start(QStringLiteral(ZYR_BIN_DIR "/zyr418"), {QStringLiteral("soak")});
-        m_laufzeit.start();
-        m_ticks = 0;
-        return m_p.waitForStarted(30000);
-    }
-
-    // Reads the process's figures; called every second.
-    void messen() {
-        if (m_p.state() != QProcess::Running) return;
-        const QString pid = QString::number(m_p.processId());
-        QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
-        if (status.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &z : status.readAll().split('\n'))
-                if (z.startsWith("VmHWM:"))
-                    m_spitzeKb = qMax(m_spitzeKb, z.mid(6).trimmed().split(' ').value(0).toLong());
-        }
-        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-        if (stat.open(QIODevice::ReadOnly)) {
-            const QByteArray t = stat.readAll();
-            const QList<QByteArray> f = t.mid(t.lastIndexOf(')') + 2).split(' ');
-            m_ticks = f.value(11).toLongLong() + f.value(12).toLongLong(); // utime + stime
-        }
-    }
-
-    void abschiessen() {
-        messen();
-        abrechnen();
-        ::kill(pid_t(m_p.processId()), SIGKILL);
-        m_p.waitForFinished(10000);
-    }
-
-    int beenden() {
-        if (m_p.state() != QProcess::Running) return m_p.exitCode();
-        messen();
-        abrechnen();
-        m_p.terminate();
-        if (!m_p.waitForFinished(60000)) abschiessen();
-        return m_p.exitCode();
-    }
-
-    long spitzeMb() const { return m_spitzeKb / 1024; }
-    double cpuProzent() const {
-        return m_gesamtMs > 0 ? 100.0 * double(m_cpuMs) / double(m_gesamtMs) : 0;
-    }
-
-private:
-    void abrechnen() {
-        m_cpuMs += m_ticks * 1000 / sysconf(_SC_CLK_TCK);
-        m_gesamtMs += m_laufzeit.elapsed();
-        m_ticks = 0;
-    }
-
-    QString m_ordner;
-    QProcess m_p;
-    QElapsedTimer m_laufzeit;
-    qint64 m_ticks = 0, m_cpuMs = 0, m_gesamtMs = 0;
-    long m_spitzeKb = 0;
-};
 
 // Commands sent to the stand by a connection of their own (the operator program's connection
 // is replaced meanwhile and comes back by itself). True when every reply is an acknowledgement.
@@ -185,7 +112,7 @@ int main(int argc, char *argv[]) {
                     "\r\nFrequenz_Z=100\r\nTimeout=1500\r\n[PATH]\r\nZYR418DB=" +
                     db.pfad().toLocal8Bit() + "\r\n[PROGRAMM]\r\nShowMaximized=nein\r\n");
     Bedienprogramm programm(app.appPath());
-    if (!programm.starten()) return 1;
+    if (!programm.starten({QStringLiteral("soak")})) return 1;
 
     // A fault: what it switches on, how long it lasts, and what switches it off.
     struct Stoerung {
@@ -231,7 +158,7 @@ int main(int argc, char *argv[]) {
         } else if (s.name.startsWith(QLatin1String("operator program"))) {
             programm.abschiessen();
             warten(1000);
-            programm.starten();
+            programm.starten({QStringLiteral("soak")});
         } else {
             for (const QString &b : s.an)
                 stand.steuern(b);

@@ -16,8 +16,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include <utility>
 
 namespace {
 
@@ -60,6 +63,36 @@ void TFoMainErfassung::CheckAnlagenanzeige() {
     faerbeGroupVersuch();
     if (Anlage.NeuerStatus) zeigeLivewerte();
     Anlage.NeuerStatus = false;
+    emit AnlagenanzeigeAktualisiert();
+}
+
+void TFoMainErfassung::AnlagenanzeigeAnfordern() {
+    m_panelAngefordert = true;
+    AnzeigeTimerStarten();
+}
+
+// Text shaping of the panel costs far more than a reply's parsing: whatever the link delivers,
+// the panel and the listing are drawn at most once per Anzeigeabstand.
+void TFoMainErfassung::AnzeigeTimerStarten() {
+    if (m_anzeigeTimer.isActive() || Programmende) return;
+    const qint64 seit =
+        m_letzteAnzeige.isValid() ? m_letzteAnzeige.elapsed() : qint64(Anzeigeabstand);
+    m_anzeigeTimer.start(
+        int(qBound(qint64(0), qint64(Anzeigeabstand) - seit, qint64(Anzeigeabstand))));
+}
+
+void TFoMainErfassung::AnzeigeTimerTimer() {
+    if (Programmende) return;
+    m_letzteAnzeige.start();
+    if (std::exchange(m_listingGeaendert, false)) ZeigeDebuglisting();
+    if (std::exchange(m_panelAngefordert, false)) CheckAnlagenanzeige();
+}
+
+void TFoMainErfassung::ZeigeDebuglisting() {
+    Debuglisting->clear();
+    Debuglisting->addItems(Link.Debuglisting());
+    Debuglisting->scrollToBottom();
+    emit DebuglistingAktualisiert();
 }
 
 void TFoMainErfassung::zeigeLinkstatus() {

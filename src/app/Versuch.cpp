@@ -93,8 +93,8 @@ void TFoMainErfassung::DatenmodulVerbunden() {
     Datenantwort = new TDatenantwort(Versuchskopf, Messdatensatz, Anlage, Eichdatenliste, DM418,
                                      LeseSpooleinstellungen());
     TDatenantwortHooks &h = Datenantwort->Hooks;
-    h.LadeVersuch = [this](qint32 key) { LadeVersuch(key); };
-    h.CheckAnlagenanzeige = [this] { CheckAnlagenanzeige(); };
+    h.LadeVersuch = [this](qint32 key) { Link.StandVersuchLaden(key); };
+    h.CheckAnlagenanzeige = [this] { AnlagenanzeigeAnfordern(); };
     h.Record2Anzeige = [this] { Record2Anzeige(); };
     h.addNewvaluestoChart = [this](const TMessdatensatz &satz) {
         Charts->addNewvaluestoChart(satz);
@@ -144,7 +144,13 @@ void TFoMainErfassung::LadeVersuch(qint32 AUFTRAGKEY) {
     TSanduhr sanduhr;
     Charts->Vorlaufloeschen(true);
     Charts->Eichkurvenloeschen();
-    DM418->LadeVersuchskopf(AUFTRAGKEY, Versuchskopf);
+    if (DM418->LadeVersuchskopf(AUFTRAGKEY, Versuchskopf)) {
+        m_ladefehlerGemeldet.clear();
+    } else {
+        // An unreadable header shows no test rather than the former test under another key.
+        if (DM418->KopfLesefehler()) InitVersuchskopf(Versuchskopf, true);
+        LadefehlerMelden(AUFTRAGKEY);
+    }
     Eichdaten_Laden_und_Anzeigen();
     if (!DM418->LadeChartdaten(AUFTRAGKEY, Chartdaten)) InitChartdaten(Chartdaten);
     QApplication::processEvents();
@@ -154,6 +160,19 @@ void TFoMainErfassung::LadeVersuch(qint32 AUFTRAGKEY) {
     Kopfpanel->SetzeFarbe(SystemFarbe(15));
     GroupVersuchRahmen->show();
     BtnNeuerVersuch->setEnabled(true);
+}
+
+// The operator hears of a test that cannot be loaded once, not at every status reply or record
+// that names it again.
+void TFoMainErfassung::LadefehlerMelden(qint32 AUFTRAGKEY) {
+    const QString text = DM418->KopfLesefehler()
+                             ? QStringLiteral("Auftrag %1 kann nicht geladen werden: %2")
+                                   .arg(AUFTRAGKEY)
+                                   .arg(DM418->LetzterFehler())
+                             : QStringLiteral("Auftrag %1 nicht in der Datenbank").arg(AUFTRAGKEY);
+    if (text == m_ladefehlerGemeldet) return;
+    m_ladefehlerGemeldet = text;
+    ErrInfo(text);
 }
 
 void TFoMainErfassung::AssignAuftragsliste() {

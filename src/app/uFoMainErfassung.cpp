@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
@@ -49,6 +50,7 @@ const char *const Statusueberschriften[10] = {"COUNTER",     "LAUDA-Err",  "LAUD
                                               "NETZTEIL-Si", "DRUCKLUFT",  "SCHLÜSSEL", "ISTSTROM",
                                               "RÜCKLAUF",    "PKW-VORLAUF"};
 const int Statusbreiten[10] = {100, 89, 101, 70, 70, 70, 70, 70, 70, 70};
+constexpr int MaxSpaltenbreite = 1000; // px; a status grid column stored wider is held to this
 
 QString Spaltenschluessel(int n) {
     return QStringLiteral("sa_%1_width").arg(n);
@@ -153,7 +155,9 @@ void TFoMainErfassung::FormCreate() {
 }
 
 void TFoMainErfassung::verbindeLink() {
-    Link.Hooks.CheckAnlagenanzeige = [this] { CheckAnlagenanzeige(); };
+    m_anzeigeTimer.setSingleShot(true);
+    connect(&m_anzeigeTimer, &QTimer::timeout, this, &TFoMainErfassung::AnzeigeTimerTimer);
+    Link.Hooks.CheckAnlagenanzeige = [this] { AnlagenanzeigeAnfordern(); };
     Link.Hooks.LadeVersuch = [this](qint32 key) { LadeVersuch(key); };
     Link.Hooks.VersuchskopfAuftragskey = [this] { return Versuchskopf.AUFTRAGKEY; };
     Link.Hooks.VersuchskopfDatensaetze = [this] { return Versuchskopf.ANZAHLDATENSAETZE; };
@@ -166,9 +170,8 @@ void TFoMainErfassung::verbindeLink() {
                                                         Versuchskopf.ANZAHLDATENSAETZE));
     };
     connect(&Link, &TStandLink::DebuglistingGeaendert, this, [this] {
-        Debuglisting->clear();
-        Debuglisting->addItems(Link.Debuglisting());
-        Debuglisting->scrollToBottom();
+        m_listingGeaendert = true;
+        AnzeigeTimerStarten();
     });
     connect(&Link, &TStandLink::UhrzeitGeaendert, this, [this](const QString &uhrzeit) {
         Uhrzeit->setText(uhrzeit);
@@ -478,15 +481,18 @@ void TFoMainErfassung::FormActivate() {
     if (IniReadBool(QStringLiteral("Programm"), QStringLiteral("ShowMaximized"), true)) {
         showMaximized();
     } else {
-        const QRect jetzt = geometry();
-        const TBounds b = LoadFormBounds(QStringLiteral("mainform"), AlsBounds(jetzt));
-        if (b.right > b.left && b.bottom > b.top)
-            setGeometry(b.left, b.top, b.right - b.left, b.bottom - b.top);
+        // Stored bounds from another screen, or absurd ones, would put the window out of reach
+        // or make it too large to draw: they are held to the screen's free area.
+        const QScreen *bildschirm = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect bereich = bildschirm ? bildschirm->availableVirtualGeometry() : geometry();
+        const TBounds b = LoadFormBounds(QStringLiteral("mainform"), AlsBounds(geometry()), bereich,
+                                         minimumSize());
+        setGeometry(b.left, b.top, b.right - b.left, b.bottom - b.top);
     }
     for (int n = 0; n < 10; ++n)
-        StatusAnzeige->setColumnWidth(n, IniReadInteger(QStringLiteral("mainform"),
-                                                        Spaltenschluessel(n),
-                                                        StatusAnzeige->columnWidth(n)));
+        StatusAnzeige->setColumnWidth(
+            n, IniReadIntegerBereich(QStringLiteral("mainform"), Spaltenschluessel(n),
+                                     StatusAnzeige->columnWidth(n), 0, MaxSpaltenbreite));
     Anlage.NeuerStatus = true;
     CheckAnlagenanzeige();
     Link.RestartConntimer();

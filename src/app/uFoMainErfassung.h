@@ -9,6 +9,7 @@
 #include "exchange/Statusdatei.h"
 #include "link/StandLink.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -62,7 +63,12 @@ public:
     // The DUT display of each position 1..26; null for 7..10 and 17..20.
     std::array<TGroupanzeige2 *, MaxPosition + 1> Gruppenanzeigen{};
 
+    // Brings the plant status panel and the DUT displays up to date now.
     void CheckAnlagenanzeige();
+    // The same from the link and the records path: coalesced, at most once per Anzeigeabstand
+    // ms, in the event loop. The debug listing follows the same way.
+    void AnlagenanzeigeAnfordern();
+    static constexpr int Anzeigeabstand = 100;
     void resizeAnzeigen();
 
     // Test selection and header: the test shown, its panel, the pick list, a new test.
@@ -138,6 +144,11 @@ public:
     QTimer closetimer;
     QTimer Blinktimer;
 
+signals:
+    // After every refresh of the panel (CheckAnlagenanzeige) and of the debug listing.
+    void AnlagenanzeigeAktualisiert();
+    void DebuglistingAktualisiert();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -171,8 +182,17 @@ private:
     void verbindeBefehle();
     void einfacherBefehl(QPushButton *knopf, const QString &befehl);
     void speichereKopf();
+    void LadefehlerMelden(qint32 AUFTRAGKEY);
+    void AnzeigeTimerStarten();
+    void AnzeigeTimerTimer();
+    void ZeigeDebuglisting();
 
     bool m_schliessenErlaubt = false;
     // The last message about a calibration file: the same file read again is not told again.
     QString m_letzteEichmeldung;
+    QString m_ladefehlerGemeldet; // the last load failure shown to the operator
+    QTimer m_anzeigeTimer;
+    QElapsedTimer m_letzteAnzeige;
+    bool m_panelAngefordert = false;
+    bool m_listingGeaendert = false;
 };

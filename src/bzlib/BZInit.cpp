@@ -105,6 +105,19 @@ bool konfigurationsordner() {
     return true;
 }
 
+// Why a file could not be opened, in the operator's words where the cause is a common one.
+QString dateiFehlergrund(const QFile &datei) {
+    const QFileInfo info(datei.fileName());
+    if (info.isDir()) return QStringLiteral("ist ein Ordner, keine Datei");
+    if (!info.isReadable()) return QStringLiteral("keine Leseberechtigung");
+    return datei.errorString();
+}
+
+// The technician needs the file and the cause to mend it.
+QString iniFehler(const QString &grund) {
+    return QStringLiteral("Fehler in IniFile ") + IniFileName + QStringLiteral(": ") + grund;
+}
+
 bool einstellungsdatei() {
     IniFileName = Configpath + sep() + QStringLiteral("MORVALDE.INI");
     IniFreigeben();
@@ -115,10 +128,10 @@ bool einstellungsdatei() {
             TBoxKnoepfe::AbbrechenIgnorieren);
         if (antwort != TBoxErgebnis::Ignorieren) return false;
     } else if (!datei.open(QIODevice::ReadOnly)) {
-        return stopp(QStringLiteral("Fehler in IniFile"));
+        return stopp(iniFehler(dateiFehlergrund(datei)));
     }
     IniOpen();
-    if (!IniIstOffen()) return stopp(QStringLiteral("Fehler in IniFile"));
+    if (!IniIstOffen()) return stopp(iniFehler(QStringLiteral("Inhalt nicht lesbar")));
     return true;
 }
 

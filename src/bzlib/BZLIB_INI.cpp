@@ -513,6 +513,72 @@ bool SaveFormBounds(const QString &formName, const TBounds &bounds) {
                           boundsText(bounds));
 }
 
+void EinstellungBegrenztMelden(const QString &section, const QString &key, const QString &gelesen,
+                               const QString &verwendet, const QString &grund) {
+    // A value as long as a whole line of junk would not help anyone reading the log.
+    constexpr qsizetype MaxWerttext = 80;
+    const QString wert =
+        gelesen.size() > MaxWerttext ? gelesen.left(MaxWerttext) + QStringLiteral("...") : gelesen;
+    LogText(QStringLiteral("INI"), QStringLiteral("Einstellung %1/%2=%3 %4, verwendet: %5")
+                                       .arg(section.toUpper(), key, wert, grund, verwendet));
+}
+
+int IniReadIntegerBereich(const QString &section, const QString &key, int def, int min, int max) {
+    const int gelesen = IniReadInteger(section, key, def);
+    const int wert = qBound(min, gelesen, max);
+    if (wert != gelesen) {
+        EinstellungBegrenztMelden(section, key, QString::number(gelesen), QString::number(wert),
+                                  QStringLiteral("außerhalb %1..%2").arg(min).arg(max));
+        merken(section, key, wert);
+    }
+    return wert;
+}
+
+namespace {
+
+// One axis: the length held to minimum..max(minimum, room), then the start moved so that the
+// whole length lies in the room where it fits, else at the room's start.
+void achseBegrenzen(qint64 &start, qint64 &laenge, qint64 raumStart, qint64 raum, qint64 minimum) {
+    laenge = qBound(minimum, laenge, qMax(minimum, raum));
+    start = qBound(raumStart, start, qMax(raumStart, raumStart + raum - laenge));
+}
+
+} // namespace
+
+TBounds BoundsImBereich(const TBounds &b, const QRect &bereich, const QSize &minimum,
+                        const TBounds &ersatz) {
+    // 64 bits: right minus left of two values near the integer limits must not overflow.
+    qint64 links = b.left, oben = b.top;
+    qint64 breite = qint64(b.right) - b.left, hoehe = qint64(b.bottom) - b.top;
+    if (breite <= 0 || hoehe <= 0) {
+        links = ersatz.left;
+        oben = ersatz.top;
+        breite = qMax<qint64>(1, qint64(ersatz.right) - ersatz.left);
+        hoehe = qMax<qint64>(1, qint64(ersatz.bottom) - ersatz.top);
+    }
+    achseBegrenzen(links, breite, bereich.left(), bereich.width(), qMax(1, minimum.width()));
+    achseBegrenzen(oben, hoehe, bereich.top(), bereich.height(), qMax(1, minimum.height()));
+    return TBounds{int(links), int(oben), int(links + breite), int(oben + hoehe)};
+}
+
+TBounds LoadFormBounds(const QString &formName, const TBounds &current, const QRect &bereich,
+                       const QSize &minimum) {
+    const TBounds gelesen = LoadFormBounds(formName, current);
+    const TBounds b = BoundsImBereich(gelesen, bereich, minimum, current);
+    if (b == gelesen) return b;
+    const bool leer =
+        qint64(gelesen.right) <= gelesen.left || qint64(gelesen.bottom) <= gelesen.top;
+    const QString grund =
+        leer ? QStringLiteral("ohne Breite oder Höhe")
+             : QStringLiteral("passt nicht auf den Bildschirm (%1)")
+                   .arg(boundsText(TBounds{bereich.left(), bereich.top(), bereich.right() + 1,
+                                           bereich.bottom() + 1}));
+    EinstellungBegrenztMelden(QStringLiteral("FORMS"),
+                              Bezeichner(formName) + QStringLiteral(".bounds"), boundsText(gelesen),
+                              boundsText(b), grund);
+    return b;
+}
+
 void SetGlobalValue(const QString &name, const QVariant &value) {
     globalTable().insert(name.toUpper(), TVarObject{name, value});
 }

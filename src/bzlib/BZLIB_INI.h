@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -40,6 +41,21 @@ bool IniWriteColor(const QString &section, const QString &key, TColor color);
 
 TBounds LoadFormBounds(const QString &formName, const TBounds &current);
 bool SaveFormBounds(const QString &formName, const TBounds &bounds);
+
+// Settings held to a sane range when they are read. A value outside is not used: the nearer
+// limit (or the default) takes its place for this run, the file keeps the technician's text, and
+// one line (day log, kind "INI") names the key, the value read and the value used.
+int IniReadIntegerBereich(const QString &section, const QString &key, int def, int min, int max);
+void EinstellungBegrenztMelden(const QString &section, const QString &key, const QString &gelesen,
+                               const QString &verwendet, const QString &grund);
+// Bounds moved and shrunk onto the screen area `bereich`, never below `minimum`: a window that
+// would lie off the screen, or be larger than it, comes back onto it. Bounds without width or
+// height are replaced by `ersatz` (held to the area the same way).
+TBounds BoundsImBereich(const TBounds &b, const QRect &bereich, const QSize &minimum,
+                        const TBounds &ersatz);
+// LoadFormBounds held to the screen area; a change is logged once with the key.
+TBounds LoadFormBounds(const QString &formName, const TBounds &current, const QRect &bereich,
+                       const QSize &minimum);
 
 // Lower-level access for the update file, the snapshot and the grid layout.
 bool IniSectionExists(const QString &section);

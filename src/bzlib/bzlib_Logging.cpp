@@ -62,27 +62,68 @@ TBZLogFile::~TBZLogFile() {
     Beenden();
 }
 
+qint64 TBZLogFile::Groesse(const TLogItem &item) {
+    return qint64(sizeof(TLogItem)) + (item.Art.size() + item.Text.size()) * qint64(sizeof(QChar));
+}
+
 void TBZLogFile::Eintragen(const QString &art, const QString &text, const QDateTime &zeit) {
     if (!m_offen) return;
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
+    if (t.size() > MaxTextZeichen)
+        t = t.left(MaxTextZeichen) + QStringLiteral(" ... (gekürzt, %1 Zeichen)").arg(t.size());
     // Repeats of the same text are written once per flush, whatever their kind.
     if (!m_queue.isEmpty() && m_queue.last().Text == t) return;
-    if (m_queue.size() >= MaxWartend) m_queue.removeFirst();
     const QDateTime wann = zeit.isValid() ? zeit : QDateTime::currentDateTimeUtc();
     m_queue.append(TLogItem{wann, AuffuellenRechts(art, 10), t});
+    m_wartendBytes += Groesse(m_queue.last());
+    while (m_wartendBytes > MaxWartendBytes && m_queue.size() > 1) {
+        m_wartendBytes -= Groesse(m_queue.first());
+        m_queue.removeFirst();
+        ++m_verworfen;
+    }
+    if (m_wartendBytes > FlushSchwelle) FlushAnfordern();
+}
+
+// An early write from the event loop, never from inside the caller that logs.
+void TBZLogFile::FlushAnfordern() {
+    if (m_flushAngefordert || !m_timer || Programmende) return;
+    m_flushAngefordert = true;
+    const qint64 seit = m_letzterFlush.isValid()
+                            ? m_letzterFlush.msecsTo(QDateTime::currentDateTimeUtc())
+                            : qint64(FruehesterFlush);
+    const int warten =
+        int(qBound(qint64(0), qint64(FruehesterFlush) - seit, qint64(FruehesterFlush)));
+    QTimer::singleShot(warten, this, [this] {
+        m_flushAngefordert = false;
+        Flush();
+    });
 }
 
 void TBZLogFile::Flush() {
     if (m_imFlush) return;
     m_imFlush = true;
+    m_letzterFlush = QDateTime::currentDateTimeUtc();
     // A day file that could not be opened earlier (folder missing, disk full) is tried again.
     if (!m_stream.isOpen() && !m_queue.isEmpty() && !Programmende) OeffneTagesdatei();
+    if (m_stream.isOpen()) VerworfeneNotieren();
     while (!m_queue.isEmpty() && m_stream.isOpen()) {
         Tagespruefung(m_queue.first().Zeit);
         if (!m_stream.isOpen() || !SchreibeTag()) break;
     }
-    if (Programmende && !m_stream.isOpen()) m_queue.clear();
+    if (Programmende && !m_stream.isOpen()) {
+        m_queue.clear();
+        m_wartendBytes = 0;
+    }
     m_imFlush = false;
+}
+
+// The gap a full queue left, in the file where the dropped lines would have stood.
+void TBZLogFile::VerworfeneNotieren() {
+    if (m_verworfen == 0) return;
+    if (Schreibe(ZeitMitMs(QDateTime::currentDateTime()) + QStringLiteral(";LOG       ;") +
+                 QStringLiteral("%1 Zeilen verworfen: Protokoll konnte nicht geschrieben werden")
+                     .arg(m_verworfen)))
+        m_verworfen = 0;
 }
 
 // Writes the queued lines of the open file's day in one piece. When that fails they stay queued
@@ -98,6 +139,8 @@ bool TBZLogFile::SchreibeTag() {
     }
     const QByteArray bytes = ToAnsi(text);
     if (m_stream.write(bytes) != bytes.size()) return false;
+    for (qsizetype i = 0; i < n; ++i)
+        m_wartendBytes -= Groesse(m_queue[i]);
     m_queue.remove(0, n);
     return true;
 }
@@ -111,6 +154,7 @@ void TBZLogFile::Beenden() {
         m_stream.close();
     }
     m_queue.clear();
+    m_wartendBytes = 0;
 }
 
 void TBZLogFile::TimerTick() {

@@ -49,13 +49,26 @@ public:
     QString Datum() const { return m_datum; }
     bool Offen() const { return m_offen; }
     int Wartend() const { return int(m_queue.size()); }
+    // Memory the queued lines take, in bytes (texts and the items themselves).
+    qint64 WartendBytes() const { return m_wartendBytes; }
+    // Lines dropped because the queue was full and not yet noted in the file.
+    qint64 Verworfen() const { return m_verworfen; }
 
-    // Lines held while the file cannot be written; beyond this the oldest are dropped.
-    static constexpr int MaxWartend = 20000;
+    // The queue is bounded by its memory, whatever the lines' number or length: a longer text
+    // is cut (its length noted); past FlushSchwelle the queue is written without waiting for
+    // the minute (at most once a second); past MaxWartendBytes, which only a file that cannot be
+    // written lets happen, the oldest lines are dropped and their number written later.
+    static constexpr qsizetype MaxTextZeichen = 16 * 1024;
+    static constexpr qint64 FlushSchwelle = 1 << 20;
+    static constexpr qint64 MaxWartendBytes = 8 << 20;
     static constexpr int FlushIntervall = 60000;
+    static constexpr int FruehesterFlush = 1000; // ms between two early writes
 
 private:
     void TimerTick();
+    void FlushAnfordern();
+    void VerworfeneNotieren();
+    static qint64 Groesse(const TLogItem &item);
     void Tagespruefung(const QDateTime &t);
     bool OeffneTagesdatei();
     void SchreibeSnapshot();
@@ -71,6 +84,10 @@ private:
     QString m_baseName;
     QString m_datum;
     QList<TLogItem> m_queue;
+    qint64 m_wartendBytes = 0;
+    qint64 m_verworfen = 0;
+    bool m_flushAngefordert = false;
+    QDateTime m_letzterFlush;
     QTimer *m_timer = nullptr;
 };
 

@@ -97,6 +97,10 @@ public:
     // Reads the header row of the key into Kopf (calibration tables untouched). A missing key
     // resets Kopf with InitVersuchskopf(Kopf, true) and returns false.
     bool LadeVersuchskopf(qint32 AUFTRAGKEY, TVersuchskopfDaten &Kopf);
+    // The last LadeVersuchskopf failed in the database (the row could not be read, a column is
+    // missing), not for want of the key; LetzterFehler tells why. The same fault of repeated
+    // loads is logged once, until a load succeeds or the fault changes.
+    bool KopfLesefehler() const { return !m_kopffehler.isEmpty(); }
     // Neu: inserts a new row with a key from GEN_AUFTRAGKEY and sets Kopf.BELEGUNG from
     // BELEGUNG_AKTUELL. Otherwise updates the row the last LadeVersuchskopf found (or the last
     // insert made); BELEGUNG and VERSUCHSSTATUSTEXT keep their stored values. When the last load
@@ -154,6 +158,7 @@ private:
     int m_fehlversuche = 0; // failed attempts to connect since the last success
     QString m_fehler;
     qint32 m_kopfKey = 0;    // the row the header dataset stands on; 0 = none
+    QString m_kopffehler;    // the fault of the last header load; empty = none
     qint32 m_messungKey = 0; // parameter Auftragkey of QueryMessung
 };
 

@@ -208,9 +208,16 @@ bool TDM418::LadeVersuchskopf(qint32 AUFTRAGKEY, TVersuchskopfDaten &Kopf) {
     const QSqlError e = ta.offen() ? q.lastError() : db.lastError();
     q.clear();
     if (e.isValid() || !ta.commit()) {
-        fehler(Fehlertext(QStringLiteral("Versuchskopf nicht gelesen"), e));
+        // A database that does not fit the program fails every load the same way.
+        const QString text = Fehlertext(QStringLiteral("Versuchskopf nicht gelesen"), e);
+        if (text == m_kopffehler)
+            m_fehler = text;
+        else
+            fehler(text);
+        m_kopffehler = text;
         return false;
     }
+    m_kopffehler.clear();
     if (!gefunden) {
         InitVersuchskopf(Kopf, true);
         return false;

@@ -23,6 +23,15 @@ bool IstQuittung(QChar buchstabe) {
     return QStringView(u"ACEFMST").contains(buchstabe);
 }
 
+// Position of the last control character in the text, or -1.
+qsizetype LetztesSteuerzeichen(QStringView text) {
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return i;
+    }
+    return -1;
+}
+
 TCanfarbe Canfarbe(QStringView can) {
     if (can.contains(u'F')) return TCanfarbe::Rot;
     if (can.contains(u'+') || can.contains(u'?')) return TCanfarbe::Gelb;
@@ -44,18 +53,29 @@ void TStandLink::Checkempfang() {
     if (puffer.isEmpty()) return;
     if (puffer.at(0) == QLatin1Char('#')) puffer.remove(0, 1);
     if (ErwarteteAntwort.isNull()) return;
-    qsizetype l = puffer.indexOf(ErwarteteAntwort);
-    qsizetype h = puffer.indexOf(QLatin1Char('#'));
-    if (l < 0 || h < 0) return;
-    if (l > h) {
-        // Text up to a "#" in front of the letter belongs to no reply we wait for.
-        puffer.remove(0, l);
+    qsizetype l = 0, h = 0;
+    // Every pass that does not end the search removes text, so the loop ends.
+    for (;;) {
+        l = puffer.indexOf(ErwarteteAntwort);
         h = puffer.indexOf(QLatin1Char('#'));
-        if (h < 0) return; // the expected reply is still arriving
-        l = 0;
+        if (l < 0 || h < 0) return;
+        if (l > h) {
+            // Text up to a "#" in front of the letter belongs to no reply we wait for.
+            puffer.remove(0, l);
+            h = puffer.indexOf(QLatin1Char('#'));
+            if (h < 0) return; // the expected reply is still arriving
+            l = 0;
+        }
+        // The stand's replies are text: a control character belongs to no reply, nor does
+        // anything in front of it. Junk that happens to hold the letter and a "#" is thus not
+        // taken for the reply, and the reply behind it still is.
+        const qsizetype steuer = LetztesSteuerzeichen(QStringView(puffer).mid(l, h - l));
+        if (steuer < 0) break;
+        puffer.remove(0, l + steuer + 1);
     }
     ErwarteteAntwort = QChar();
     AntwortOffen = false;
+    ++antworten_;
     const QString antwort = puffer.mid(l, h - l);
     puffer.remove(0, h + 1);
     if (antwort.size() < 2) return; // a bare letter is consumed without effect
@@ -99,8 +119,8 @@ void TStandLink::Statusantwort(const QString &nutzdaten) {
         LetzteAbfrage = Zaehlerstand();
         StatusKopf(f);
         const qint32 geladen = Hooks.VersuchskopfAuftragskey ? Hooks.VersuchskopfAuftragskey() : 0;
-        if (Anlage.VersuchAktiv && Anlage.AnlagenAuftragskey != geladen && Hooks.LadeVersuch)
-            Hooks.LadeVersuch(Anlage.AnlagenAuftragskey);
+        if (Anlage.VersuchAktiv && Anlage.AnlagenAuftragskey != geladen)
+            StandVersuchLaden(Anlage.AnlagenAuftragskey);
         StatusPositionen(f);
         Anlage.Temp_Ruecklauf = f.Zehntel(FeldRuecklauf);
         Anlage.Temp_PKWVorlauf = f.Zehntel(FeldRuecklauf + 1);

@@ -10,6 +10,18 @@ struct TLinkeinstellungen {
     qint64 Timeout = 5000; // ms: reply time-out and silence limit before a reconnect
 };
 
+// The ranges the link works with. A poll period of seconds-long gaps or a time-out of weeks
+// would silently stop the supervision; below the lower limits the stand could not answer.
+constexpr int Frequenz_Z_Min = 50;
+constexpr int Frequenz_Z_Max = 60000;
+constexpr int Timeout_Min = 500;
+constexpr int Timeout_Max = 300000;
+constexpr int Port_Min = 1;
+constexpr int Port_Max = 65535;
+
 // Reads the four keys; a missing key is written back with its default. A fresh installation
 // talks to a stand simulator on the same machine until a technician sets the address.
+// Frequenz_Z and Timeout outside their ranges are held to the nearer limit; a port that is not
+// a number in 1..65535 is replaced by the default and the operator is told. Each of these is
+// logged with its key.
 TLinkeinstellungen LeseLinkeinstellungen();

@@ -26,9 +26,11 @@ const std::array<QString, 7> Socketzustaende = {
     QStringLiteral("Listening")};
 
 constexpr int Debugzeilen = 40;
-constexpr int Pause_Neuverbinden = 2000; // ms between dropping the socket and the next attempt
-constexpr int Warteschritt = 100;        // ms steps of the wait for a reply
-constexpr qint64 Meldeabstand = 10000;   // ms between two log lines about dropped text
+constexpr int Pause_Neuverbinden = 2000;  // ms between dropping the socket and the next attempt
+constexpr int Warteschritt = 100;         // ms steps of the wait for a reply
+constexpr qint64 Meldeabstand = 10000;    // ms between two log lines about dropped text
+constexpr qsizetype MaxLogzeichen = 4096; // characters of one logged text; the rest is cut
+constexpr qint64 Lesepuffer = 256 * 1024; // bytes the socket reads ahead of the program
 
 int Clientzustand(QAbstractSocket::SocketState s) {
     switch (s) {
@@ -70,6 +72,9 @@ TStandLink::TStandLink(QObject *parent) : QObject(parent) {
     connect(&fndsocket, &QTcpSocket::readyRead, this, &TStandLink::fndsocketDataAvailable);
     connect(&fndsocket, &QTcpSocket::stateChanged, this, &TStandLink::Zustandswechsel);
     connect(&fndsocket, &QTcpSocket::errorOccurred, this, &TStandLink::Fehlermeldung);
+    // A flood is taken in bounded pieces: the socket reads no further ahead than this, and the
+    // sender waits (TCP flow control) instead of the program's memory growing.
+    fndsocket.setReadBufferSize(Lesepuffer);
 }
 
 TStandLink::~TStandLink() {
@@ -256,6 +261,7 @@ void TStandLink::fndsocketDataAvailable() {
     LetzteAktivitaet = Zaehlerstand();
     Logzeile(2, daten);
     if (!daten.isEmpty()) PufferAnhaengen(daten);
+    const quint64 antwortenVorher = antworten_;
     try {
         Checkempfang();
     } catch (const std::exception &e) {
@@ -267,10 +273,25 @@ void TStandLink::fndsocketDataAvailable() {
         ErrInfo(QStringLiteral("Fehler beim Empfang"));
         return;
     }
-    Rufe(Hooks.CheckAnlagenanzeige);
+    // The panel follows the replies, not the TCP segments: a reply arriving in a thousand
+    // pieces refreshes it once.
+    if (antworten_ != antwortenVorher) Rufe(Hooks.CheckAnlagenanzeige);
     // Text that came in while a handler waited gets no signal of its own.
     if (fndsocket.bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &TStandLink::fndsocketDataAvailable, Qt::QueuedConnection);
+}
+
+void TStandLink::StandVersuchLaden(qint32 key) {
+    if (!Hooks.LadeVersuch || ladeLaeuft_) return;
+    const qint64 jetzt = Zaehlerstand();
+    if (key == fehlgeschlagenerKey_ && jetzt - fehlgeschlagenUm_ <= Ladewiederholung) return;
+    {
+        QScopedValueRollback<bool> laeuft(ladeLaeuft_, true);
+        Hooks.LadeVersuch(key);
+    }
+    const qint32 geladen = Hooks.VersuchskopfAuftragskey ? Hooks.VersuchskopfAuftragskey() : 0;
+    fehlgeschlagenerKey_ = geladen == key ? 0 : key;
+    fehlgeschlagenUm_ = jetzt;
 }
 
 void TStandLink::PufferAnhaengen(const QString &daten) {
@@ -332,8 +353,14 @@ void TStandLink::Logzeile(int Art, const QString &text) {
     if (text.isEmpty()) return;
     static const std::array<QString, 4> Buchstaben = {QStringLiteral(" "), QStringLiteral("S"),
                                                       QStringLiteral("I"), QStringLiteral("O")};
-    LogText(Art >= 0 && Art <= 3 ? Buchstaben[size_t(Art)] : QString(), text);
-    lokallog(text);
+    // A flood of received text shows as its beginning and its length: the log stays readable
+    // and its memory bounded, whatever arrives.
+    const QString zeile = text.size() > MaxLogzeichen
+                              ? text.left(MaxLogzeichen) +
+                                    QStringLiteral(" ... (gekürzt, %1 Zeichen)").arg(text.size())
+                              : text;
+    LogText(Art >= 0 && Art <= 3 ? Buchstaben[size_t(Art)] : QString(), zeile);
+    lokallog(zeile);
 }
 
 void TStandLink::lokallog(const QString &text) {

@@ -50,6 +50,15 @@ public:
     void sendandwait(const QString &text);
     void RestartConntimer();
     void Checkempfang();
+    // Replies cut out of the buffer since the start (acknowledgements, error replies and bare
+    // letters included).
+    quint64 Antworten() const { return antworten_; }
+
+    // Makes the test the stand names current through Hooks.LadeVersuch. A key whose loading
+    // failed (not in the database, or its header unreadable) is tried again only after the stand
+    // named another key or after Ladewiederholung ms: otherwise every status reply would query
+    // the database again. A load that runs (it processes events) is not started a second time.
+    void StandVersuchLaden(qint32 key);
 
     // The orderly end: the timer stops and the connection is dropped. Beendet() tells when the
     // client has closed. The link must not be destroyed from inside one of its own waits.
@@ -95,6 +104,7 @@ public:
     qint64 LetzteAktivitaet = 0;
     int Frequenz_Z = 1000;
     qint64 Timeout = 5000;
+    qint64 Ladewiederholung = 60000; // ms before a failed load of the same key is tried again
 
     QTimer ConnTimer;
 
@@ -153,5 +163,9 @@ private:
     quint64 befehlsnummer_ = 0;
     qint64 gesendetUm_ = 0;           // when the last command went out
     qint64 unberichtetVerworfen_ = 0; // dropped by the buffer cap, not yet logged
+    quint64 antworten_ = 0;
+    qint32 fehlgeschlagenerKey_ = 0; // the key whose last load failed; 0 = none
+    qint64 fehlgeschlagenUm_ = 0;
+    bool ladeLaeuft_ = false;
     qint64 letzteVerwurfmeldung_ = 0;
 };

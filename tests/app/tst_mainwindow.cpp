@@ -8,13 +8,16 @@
 #include "display/uBZGroupanzeige2.h"
 
 #include "OffscreenRuhig.h"
+#include "Statusantwort.h"
 #include "TempAppPath.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -308,7 +311,61 @@ private slots:
         fenster->show();
         QTRY_VERIFY(!fenster->ErsteAktivierung);
         QCOMPARE(fenster->StatusAnzeige->columnWidth(3), 123);
-        QCOMPARE(fenster->size(), QSize(1300, 900));
+        // Held to the screen's free area, never below the window's minimum: on a screen smaller
+        // than the stored size (the offscreen platform has 800 x 600) the minimum comes back.
+        const QRect frei = fenster->screen()->availableVirtualGeometry();
+        QCOMPARE(fenster->size(), QSize(qBound(1230, 1300, qMax(1230, frei.width())),
+                                        qBound(866, 900, qMax(866, frei.height()))));
+    }
+
+    // A status reply that arrives one byte per TCP segment refreshes the panel once, when it is
+    // complete; the debug listing, which changes with every segment, is redrawn at most every
+    // Anzeigeabstand ms.
+    void einAnzeigenJeAntwort() {
+        online();
+        QByteArray befehle;
+        const auto abgefragt = [&] {
+            if (peerSocket) befehle += peerSocket->readAll();
+            return befehle.endsWith("Z;");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(abgefragt(), 10000);
+        QSignalSpy panel(fenster.get(), &TFoMainErfassung::AnlagenanzeigeAktualisiert);
+        QSignalSpy listing(fenster.get(), &TFoMainErfassung::DebuglistingAktualisiert);
+        QSignalSpy zeilen(&fenster->Link, &TStandLink::DebuglistingGeaendert);
+        QElapsedTimer uhr;
+        uhr.start();
+        for (int n = 1; n <= 2; ++n) {
+            const QByteArray antwort = Statusantwort().setze(12, 40 + n).bytes();
+            qsizetype gesendet = 0;
+            int panelVorher = -1; // panel refreshes seen while the reply was incomplete, at most
+            QTimer pumpe;
+            pumpe.setTimerType(Qt::PreciseTimer);
+            connect(&pumpe, &QTimer::timeout, this, [&] {
+                if (gesendet == antwort.size()) return;
+                panelVorher = qMax(panelVorher, int(panel.count()));
+                peerSocket->write(antwort.constData() + gesendet++, 1);
+                peerSocket->flush();
+            });
+            pumpe.start(1);
+            QTRY_COMPARE_WITH_TIMEOUT(fenster->Anlage.Counter_Anlage, 40 + n, 30000);
+            pumpe.stop();
+            QCOMPARE(panelVorher, n - 1);
+            QTRY_COMPARE(panel.count(), n);
+            if (n == 1) {
+                befehle.clear();
+                fenster->Link.StatusAbfragen = true;
+                QTRY_VERIFY_WITH_TIMEOUT(abgefragt(), 10000);
+            }
+        }
+        QCOMPARE(panel.count(), 2);
+        QVERIFY(zeilen.count() > 100);
+        QVERIFY2(listing.count() <= uhr.elapsed() / TFoMainErfassung::Anzeigeabstand + 2,
+                 qPrintable(QStringLiteral("%1 listing refreshes in %2 ms")
+                                .arg(listing.count())
+                                .arg(uhr.elapsed())));
+        // The listing catches up with the last line.
+        QTRY_COMPARE(fenster->Debuglisting->item(fenster->Debuglisting->count() - 1)->text(),
+                     fenster->Link.Debuglisting().last());
     }
 
     // The local folders exist after the start, the import folder of the calibration data too.

@@ -221,6 +221,52 @@ private slots:
                  (QStringList{"I         ;eins", "I         ;zwei"}));
     }
 
+    // While the file cannot be written, the queue holds at most its byte bound however many and
+    // however long the lines are: a text is cut (its length noted), the oldest lines go, and
+    // their number is written as soon as the file can be written again.
+    void warteschlangeNachBytesBegrenzt() {
+        QFile sperre(CommonAppPath);
+        QVERIFY(sperre.open(QIODevice::WriteOnly));
+        sperre.close();
+        TBZLogFile log;
+        const int zeilen = 3000;
+        for (int i = 0; i < zeilen; ++i)
+            log.Eintragen(QStringLiteral("I"),
+                          QString::number(i) + QString(100 * 1024, QLatin1Char('x')), zeit());
+        log.Flush();
+        QVERIFY(log.WartendBytes() <= TBZLogFile::MaxWartendBytes);
+        QVERIFY(log.Wartend() < zeilen);
+        QCOMPARE(log.Verworfen() + log.Wartend(), qint64(zeilen));
+
+        QVERIFY(QFile::remove(CommonAppPath));
+        log.Flush();
+        QCOMPARE(log.Wartend(), 0);
+        QCOMPARE(log.WartendBytes(), 0);
+        const QStringList geschrieben = ::zeilen(log.FileName()).mid(2);
+        QCOMPARE(geschrieben.first(),
+                 QStringLiteral("LOG       ;%1 Zeilen verworfen: Protokoll konnte nicht "
+                                "geschrieben werden")
+                     .arg(zeilen - geschrieben.size() + 1));
+        const QString letzte = QStringLiteral("I         ;") + QString::number(zeilen - 1) +
+                               QString(TBZLogFile::MaxTextZeichen - 4, QLatin1Char('x')) +
+                               QStringLiteral(" ... (gekürzt, %1 Zeichen)").arg(4 + 100 * 1024);
+        QCOMPARE(geschrieben.last(), letzte);
+    }
+
+    // A queue past the flush threshold is written without waiting for the minute.
+    void grosseWarteschlangeFrueherGeschrieben() {
+        LogText(QStringLiteral("I"), QStringLiteral("erste"));
+        TBZLogFile *log = LogDatei();
+        QVERIFY(log);
+        qint64 bytes = 0;
+        for (int i = 0; bytes <= TBZLogFile::FlushSchwelle; ++i) {
+            LogText(QStringLiteral("I"), QString::number(i) + QString(8000, QLatin1Char('y')));
+            bytes = log->WartendBytes();
+        }
+        QTRY_COMPARE(log->Wartend(), 0);
+        QVERIFY(::zeilen(log->FileName()).contains(QStringLiteral("I         ;erste")));
+    }
+
     void tageswechselBeimBeenden() {
         TBZLogFile log;
         log.Eintragen(QStringLiteral("I"), QStringLiteral("heute"), zeit());

@@ -193,8 +193,10 @@ private slots:
                                               << "Startpfad (Desktop) nicht erlaubt";
         QTest::newRow("Config is a file") << "configdatei"
                                           << "Fehler Configpath";
-        QTest::newRow("settings file unreadable") << "inidir"
-                                                  << "Fehler in IniFile";
+        // The path and the cause, so that the technician can mend it.
+        QTest::newRow("settings file is a folder")
+            << "inidir"
+            << "Fehler in IniFile %INI%: ist ein Ordner, keine Datei";
     }
     void abbrueche() {
         QFETCH(QString, lage);
@@ -211,7 +213,9 @@ private slots:
         }
         auto &boxen = t.boxen;
         QVERIFY(!BZInit({}));
-        QCOMPARE(boxen.texte, QStringList{meldung});
+        QCOMPARE(boxen.texte,
+                 QStringList{QString(meldung).replace(QStringLiteral("%INI%"),
+                                                      QDir::toNativeSeparators(app.iniFile()))});
         QVERIFY(!EinzelstartGesperrt());
     }
 

@@ -407,6 +407,44 @@ private slots:
         QCOMPARE(l.Empfangspuffer.Text(), QStringLiteral("rest"));
     }
 
+    // A control character belongs to no reply: junk that holds the expected letter and a "#"
+    // is not taken for the reply, the reply behind it is; a reply with a control character in
+    // it is none and stays awaited. The rest of the buffer is what the search left.
+    void steuerzeichen_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("zaehler"); // Counter_Anlage read, 0 = no status reply
+        QTest::addColumn<QString>("rest");
+        const QString z = Statusantwort().setze(12, 7).text();
+        const QString q(QChar(0x01));
+        QTest::newRow("junk with the letter, then the reply") << "xZ\x01" + z << 7 << "";
+        QTest::newRow("junk pieces with the letter, each ending in #")
+            << QStringLiteral("aZb") + q + "c#Z" + q + "#dZ" + QChar(0x1f) + "Z" + q + "#" + z << 7
+            << "";
+        QTest::newRow("junk after the letter in the same piece")
+            << QStringLiteral("Z12,") + QChar(0x7f) + "3#" + z << 7 << "";
+        QTest::newRow("NUL inside the reply: none yet")
+            << QString(z).replace(20, 1, QChar(0)) << 0 << z.mid(21);
+        QTest::newRow("C1 control from a Windows-1252 text")
+            << QStringLiteral("Z") + QChar(0x8d) + z << 7 << "";
+        QTest::newRow("umlauts and euro sign are text")
+            << Statusantwort()
+                   .setze(10, QStringLiteral("äöüß€µ°").leftJustified(50, QLatin1Char('.')))
+                   .setze(12, 7)
+                   .text()
+            << 7 << "";
+    }
+    void steuerzeichen() {
+        QFETCH(QString, text);
+        QFETCH(int, zaehler);
+        QFETCH(QString, rest);
+        TStandLink l;
+        erwarte(l, QLatin1Char('Z'));
+        fuettere(l, text);
+        QCOMPARE(l.Anlage.Counter_Anlage, zaehler);
+        QCOMPARE(l.AntwortOffen, zaehler == 0);
+        QCOMPARE(l.Empfangspuffer.Text(), rest);
+    }
+
     void verschachtelter_aufruf_sieht_keinen_erwarteten_buchstaben() {
         TStandLink l;
         int geladen = 0;

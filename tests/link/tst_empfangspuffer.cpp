@@ -89,6 +89,27 @@ private slots:
         QVERIFY(l.Empfangspuffer.isEmpty());
     }
 
+    // A reply nobody waits for yet (a late data reply) stays whole while megabytes of junk
+    // without "#" come after it: only the junk's front goes, and the reply is read when its
+    // letter is expected.
+    void spaete_antwort_ueberlebt_muell_dahinter() {
+        TStandLink l;
+        QStringList erhalten;
+        l.Hooks.Datenantwort = [&erhalten](const QString &p) { erhalten << p; };
+        const QString daten = QStringLiteral("7,240501120005,5,5,0,1,1,1,2,3,4,5,6,7,8,9,10");
+        fuettere(l, QLatin1Char('D') + daten + QLatin1Char('#'));
+        const QString muell(64 * 1024, QLatin1Char('x'));
+        for (int i = 0; i < 40; ++i) {
+            fuettere(l, muell);
+            QVERIFY(l.Empfangspuffer.size() <= daten.size() + 2 + TEmpfangspuffer::MaxAntwort);
+        }
+        QCOMPARE(l.Empfangspuffer.Verworfen(), 40 * muell.size() - TEmpfangspuffer::MaxAntwort);
+        l.ErwarteteAntwort = QLatin1Char('D');
+        l.AntwortOffen = true;
+        l.Checkempfang();
+        QCOMPARE(erhalten, QStringList{daten});
+    }
+
     void antwort_in_stuecken_uebersteht_die_kappe() {
         TStandLink l;
         const QString status = Statusantwort().setze(12, 43).text();

@@ -99,6 +99,18 @@ private slots:
     void init() { neueTimeouts(); }
     void cleanup() { Programmende = false; }
 
+    // A flood of text is logged as its beginning and its length, in the day log and the listing.
+    void langer_text_gekuerzt_protokolliert() {
+        TStandLink l;
+        l.Logzeile(2, QString(100000, QLatin1Char('y')));
+        const QString erwartet =
+            QString(4096, QLatin1Char('y')) + QStringLiteral(" ... (gekürzt, 100000 Zeichen)");
+        QCOMPARE(l.Debuglisting().last(), erwartet);
+        QCOMPARE(Tageslog(QStringLiteral("I")).last(), erwartet);
+        l.Logzeile(2, QString(4096, QLatin1Char('z')));
+        QCOMPARE(l.Debuglisting().last(), QString(4096, QLatin1Char('z')));
+    }
+
     void einstellungen_mit_vorgaben() {
         const TLinkeinstellungen e = LeseLinkeinstellungen();
         QCOMPARE(e.IPAdresse, QStringLiteral("127.0.0.1"));
@@ -309,6 +321,34 @@ private slots:
             QDateTime::fromString(QStringLiteral("20") + t.first().mid(1, 12), "yyyyMMddHHmmss");
         QVERIFY(qAbs(gesendet.secsTo(QDateTime::currentDateTime())) < 60);
         QCOMPARE(s.peer.befehle[s.peer.texte().indexOf(t.first()) - 1].text, QByteArray("Z;"));
+    }
+
+    // The stand names a test that cannot be loaded: it is tried once, not at every status
+    // reply; again when the stand names another key, and again after the repetition interval.
+    void unladbarer_versuch_wird_nicht_bei_jeder_statusantwort_geladen() {
+        Strecke s(100, 2000);
+        qint32 key = 57;
+        s.peer.skript = [&key](const QByteArray &befehl) {
+            if (befehl == "Z;") return sofort(Statusantwort().setze(4, key).bytes());
+            return sofort(befehl.left(1) + "0#");
+        };
+        QList<qint32> versuche;
+        s.link.Hooks.LadeVersuch = [&versuche](qint32 k) { versuche << k; }; // nothing loads
+        s.link.Hooks.VersuchskopfAuftragskey = [] { return 0; };
+        const auto statusantworten = [&s] { return s.peer.texte().count("Z;"); };
+        QVERIFY(s.starten());
+        QTRY_VERIFY_WITH_TIMEOUT(statusantworten() >= 10, Geduld);
+        QCOMPARE(versuche, QList<qint32>{57});
+
+        key = 58;
+        QTRY_COMPARE_WITH_TIMEOUT(versuche.size(), 2, Geduld);
+        const qsizetype bisher = statusantworten();
+        QTRY_VERIFY_WITH_TIMEOUT(statusantworten() >= bisher + 10, Geduld);
+        QCOMPARE(versuche, (QList<qint32>{57, 58}));
+
+        s.link.Ladewiederholung = 300;
+        QTRY_VERIFY_WITH_TIMEOUT(versuche.size() >= 3, Geduld);
+        QCOMPARE(versuche.last(), 58);
     }
 
     void verworfener_text_wird_selten_gemeldet() {
