@@ -46,12 +46,27 @@ public:
         return ok;
     }
 
+    // Test databases write without forced writes: a commit then waits for no disk flush, which
+    // on a shared, busy machine can take seconds per commit and stretch a recording test by
+    // minutes. The engine still hands every committed page to the system at the commit, so a
+    // program killed hard loses nothing; only a power loss could, which no test makes.
+    static bool ohneErzwungenesSchreiben(const QString &pfad, QString *fehler) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), pfad});
+        const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit &&
+                        p.exitCode() == 0;
+        if (!ok && fehler) *fehler = QStringLiteral("gfix: ") + QString::fromLocal8Bit(p.readAll());
+        return ok;
+    }
+
     // A copy of the program's pattern database, which is created at the first call.
     static bool kopieren(const QString &pfad, QString *fehler = nullptr) {
         static QTemporaryDir ordner;
         static const QString muster = ordner.path() + QStringLiteral("/Muster.FDB");
         static QString musterFehler;
-        static const bool musterOk = ordner.isValid() && erzeugen(muster, &musterFehler);
+        static const bool musterOk = ordner.isValid() && erzeugen(muster, &musterFehler) &&
+                                     ohneErzwungenesSchreiben(muster, &musterFehler);
         if (!musterOk) {
             if (fehler) *fehler = musterFehler;
             return false;
