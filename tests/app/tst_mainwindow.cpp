@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -365,14 +366,85 @@ private slots:
         a.SchutztuerVerriegelt = true;
         fenster->CheckAnlagenanzeige();
         const QTableWidget *g = fenster->StatusAnzeige;
-        QCOMPARE(g->item(0, 1)->text(), QStringLiteral("LAUDA-Err"));
-        QCOMPARE(g->item(1, 0)->text(), QStringLiteral("12 / 34"));
-        QCOMPARE(g->item(1, 1)->text(), lauda);
-        QCOMPARE(g->item(1, 2)->text(), QStringLiteral("Fehler"));
-        QCOMPARE(g->item(1, 3)->text(), QStringLiteral("Verriegelt"));
-        QCOMPARE(g->item(1, 5)->text(), QStringLiteral("fehlt"));
-        QCOMPARE(g->item(1, 7)->text(), QStringLiteral("12,5 A"));
-        QCOMPARE(g->item(1, 8)->text(), QStringLiteral("-3,0 °C"));
+        QCOMPARE(g->horizontalHeaderItem(1)->text(), QStringLiteral("LAUDA-Err"));
+        QCOMPARE(g->item(0, 0)->text(), QStringLiteral("12 / 34"));
+        QCOMPARE(g->item(0, 1)->text(), lauda);
+        QCOMPARE(g->item(0, 2)->text(), QStringLiteral("Fehler"));
+        QCOMPARE(g->item(0, 3)->text(), QStringLiteral("Verriegelt"));
+        QCOMPARE(g->item(0, 5)->text(), QStringLiteral("fehlt"));
+        QCOMPARE(g->item(0, 7)->text(), QStringLiteral("12,5 A"));
+        QCOMPARE(g->item(0, 8)->text(), QStringLiteral("-3,0 °C"));
+    }
+
+    // At the smallest window the operator widens the LAUDA-Err column by dragging the border of
+    // its header until the longest text shows in full; the widths come back at the next start.
+    void statusspalteBreiterGezogen() {
+        fenster->show();
+        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        fenster->setGeometry(0, 0, 1230, 866);
+        QTRY_COMPARE(fenster->size(), QSize(1230, 866));
+        TAnlagenzustand &a = fenster->Anlage;
+        a.LaudaStoerung = true;
+        a.LaudaBereit = false;
+        a.KuehlwasserFehlt = true;
+        fenster->CheckAnlagenanzeige();
+        QTableWidget *g = fenster->StatusAnzeige;
+        QHeaderView *kopf = g->horizontalHeader();
+        const QStringList titel = {"COUNTER",     "LAUDA-Err",  "LAUDA-Si",  "SCHUTZTÜR",
+                                   "NETZTEIL-Si", "DRUCKLUFT",  "SCHLÜSSEL", "ISTSTROM",
+                                   "RÜCKLAUF",    "PKW-VORLAUF"};
+        QVERIFY(kopf->isVisible());
+        QVERIFY(g->rowViewportPosition(0) >= 0);
+        QVERIFY(g->rowViewportPosition(0) + g->rowHeight(0) <= g->viewport()->height());
+        for (int n = 0; n < 10; ++n) {
+            QCOMPARE(g->horizontalHeaderItem(n)->text(), titel[n]);
+            QCOMPARE(kopf->sectionResizeMode(n), QHeaderView::Interactive);
+            // every header in full at the widths the window starts with
+            const QFontMetrics fett(g->horizontalHeaderItem(n)->font());
+            QVERIFY2(fett.horizontalAdvance(titel[n]) < kopf->sectionSize(n), qPrintable(titel[n]));
+        }
+        const QString text = QStringLiteral("nicht bereit, Kühlwasser fehlt");
+        QCOMPARE(g->item(0, 1)->text(), text);
+        const int rand =
+            2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+        const int noetig = QFontMetrics(g->font()).horizontalAdvance(text) + rand;
+        const QModelIndex zelle = g->model()->index(0, 1);
+        QVERIFY(g->visualRect(zelle).width() < noetig);
+
+        const int x = kopf->sectionViewportPosition(1) + kopf->sectionSize(1) - 1;
+        const QPoint von(x, kopf->height() / 2);
+        const QPoint bis = von + QPoint(noetig - kopf->sectionSize(1) + 4, 0);
+        QTest::mousePress(kopf->viewport(), Qt::LeftButton, {}, von);
+        QMouseEvent ziehen(QEvent::MouseMove, bis, kopf->viewport()->mapToGlobal(bis), Qt::NoButton,
+                           Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(kopf->viewport(), &ziehen);
+        QTest::mouseRelease(kopf->viewport(), Qt::LeftButton, {}, bis);
+        const QRect r = g->visualRect(zelle);
+        QVERIFY2(r.width() >= noetig,
+                 qPrintable(QStringLiteral("%1 < %2").arg(r.width()).arg(noetig)));
+        QVERIFY(g->viewport()->rect().contains(r));
+
+        const int breite = g->columnWidth(1);
+        fenster->Savesettings();
+        QCOMPARE(app->wertAufPlatte(QStringLiteral("mainform"), QStringLiteral("sa_1_width")),
+                 QString::number(breite));
+        fenster.reset();
+        IniClose();
+        fenster = std::make_unique<TFoMainErfassung>();
+        fenster->show();
+        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QCOMPARE(fenster->StatusAnzeige->columnWidth(1), breite);
+    }
+
+    // A width edited to nothing by hand does not hide its column.
+    void spaltenbreiteNullBleibtSichtbar() {
+        fenster.reset();
+        IniClose();
+        app->schreibeIni("[PROGRAMM]\nShowMaximized=nein\n[MAINFORM]\nsa_4_width=0\n");
+        fenster = std::make_unique<TFoMainErfassung>();
+        fenster->show();
+        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QVERIFY(fenster->StatusAnzeige->columnWidth(4) > 0);
     }
 
     void fehlerlabel_data() {
