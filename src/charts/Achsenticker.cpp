@@ -14,10 +14,10 @@ double Achsenlaenge(const QCPAxis *achse) {
 }
 
 // Room between two labels, so that the eye separates them at once: most of a line on a side
-// axis, two lines along the bottom axis, whose turned labels would otherwise read as a fence.
+// axis, four lines along the bottom axis, whose turned labels would otherwise read as a fence.
 double Luecke(const QCPAxis *achse) {
     const int zeile = QFontMetrics(achse->tickLabelFont()).height();
-    return achse->orientation() == Qt::Horizontal ? 2.0 * zeile : qMax(8.0, 0.7 * zeile);
+    return achse->orientation() == Qt::Horizontal ? 4.0 * zeile : qMax(8.0, 0.7 * zeile);
 }
 
 // The smallest step in axis units that keeps labels of the given extent apart; 0 when the axis
