@@ -257,7 +257,7 @@ void TChartanzeige::Showallseries(bool Wert) {
             d->graph(i)->setVisible(Wert);
     }
     resizeAnzeigen();
-    neuzeichnen(Verlaufsdiagramme() + Vorlaufdiagramme());
+    neuzeichnen(Verlaufsdiagramme() + Vorlaufdiagramme(), true);
 }
 
 void TChartanzeige::positionAnwenden(int p) {
@@ -308,7 +308,7 @@ void TChartanzeige::ChartauswahlAnwenden() {
     for (int s = 1; s <= 3; ++s)
         strangAnwenden(s);
     resizeAnzeigen();
-    neuzeichnen(Verlaufsdiagramme() + Vorlaufdiagramme() + QList<TDiagramm *>{Eichkurven});
+    neuzeichnen(Verlaufsdiagramme() + Vorlaufdiagramme() + QList<TDiagramm *>{Eichkurven}, true);
 }
 
 void TChartanzeige::resizeAnzeigen() {
@@ -321,9 +321,9 @@ void TChartanzeige::LegendenAktualisieren() {
         seite->NeuzeichnenAnfordern();
 }
 
-void TChartanzeige::neuzeichnen(const QList<TDiagramm *> &diagramme) {
+void TChartanzeige::neuzeichnen(const QList<TDiagramm *> &diagramme, bool neuAusrichten) {
     for (TDiagramm *d : diagramme)
-        d->NeuzeichnenAnfordern();
+        d->NeuzeichnenAnfordern(neuAusrichten);
 }
 
 TFoSetupCharts *TChartanzeige::SetupDialog() {

@@ -127,7 +127,8 @@ private:
     void positionAnwenden(int position);
     void strangAnwenden(int s);
     void zeitachsenSetzen(double jetzt);
-    void neuzeichnen(const QList<TDiagramm *> &diagramme);
+    // With `neuAusrichten` after a change of the series shown (see TChartseite).
+    void neuzeichnen(const QList<TDiagramm *> &diagramme, bool neuAusrichten = false);
 
     TChartDaten &mChartdaten;
     const TVersuchskopfDaten &mVersuchskopf;

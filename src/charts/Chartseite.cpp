@@ -36,14 +36,14 @@ QList<TDiagramm *> TChartseite::SichtbareDiagramme() const {
     return sichtbar;
 }
 
-void TChartseite::Anordnen() {
-    if (mOrdnet) return;
+bool TChartseite::Anordnen() {
+    if (mOrdnet) return false;
     const QScopedValueRollback<bool> sperre(mOrdnet, true);
     const QList<TDiagramm *> sichtbar = SichtbareDiagramme();
     if (sichtbar.isEmpty()) {
         mLegende->hide();
         mFlaeche->setMinimumHeight(0);
-        return;
+        return false;
     }
     // Only the lowest chart labels the shared bottom axis; the others keep its ticks and grid.
     for (TDiagramm *d : sichtbar)
@@ -51,7 +51,7 @@ void TChartseite::Anordnen() {
     QList<int> raender;
     int summe = 0;
     for (TDiagramm *d : sichtbar) {
-        const TRaender r = d->Bedarf();
+        const TRaender r = d->mGemessen ? d->mBedarf : d->Bedarf(true);
         raender.append(r.oben + r.unten);
         summe += r.oben + r.unten;
     }
@@ -62,16 +62,22 @@ void TChartseite::Anordnen() {
     const int plot = qMax(MindestPlothoehe, (hoehe - summe - luecken) / n);
     const int legende = mLegende->Eintraege().isEmpty() ? 0 : mLegende->Bedarf(hoehe);
     const int breite = qMax(0, mFlaeche->width() - legende - 2 * Abstand);
+    bool geaendert = false;
     int y = Abstand;
     for (int i = 0; i < n; ++i) {
-        sichtbar[i]->setGeometry(Abstand, y, breite, plot + raender[i]);
+        const QRect r(Abstand, y, breite, plot + raender[i]);
+        geaendert = geaendert || sichtbar[i]->geometry() != r;
+        sichtbar[i]->setGeometry(r);
         y += plot + raender[i] + Abstand;
     }
     mLegende->setGeometry(Abstand + breite, Abstand, legende, qMax(0, y - 2 * Abstand));
     mLegende->setVisible(legende > 0);
+    if (geaendert) mNeuAusrichten = true;
+    return geaendert;
 }
 
-void TChartseite::NeuzeichnenAnfordern() {
+void TChartseite::NeuzeichnenAnfordern(bool neuAusrichten) {
+    if (neuAusrichten) mNeuAusrichten = true;
     // While the page replots, resizes and shared ranges ask for what is being done.
     if (!mZeichnet && !mTimer.isActive()) mTimer.start();
 }
@@ -102,26 +108,36 @@ bool TChartseite::ausrichtenUndZeichnen() {
         d->Skalieren();
     legendeSetzen();
     Anordnen();
+    // After a change of size or of the series shown every chart is measured by itself; a
+    // replot after new data only looks whether a chart's labels outgrew the page's margins.
+    // The margins above and below the plots that come out may ask for another arrangement.
     TRaender seite;
-    for (TDiagramm *d : sichtbar) {
-        const TRaender r = d->Bedarf();
-        seite.links = qMax(seite.links, r.links);
-        seite.rechts = qMax(seite.rechts, r.rechts);
-        seite.legende = qMax(seite.legende, r.legende);
+    for (int runde = 0; runde < 3; ++runde) {
+        const bool messen = mNeuAusrichten;
+        mNeuAusrichten = false;
+        seite = TRaender();
+        for (TDiagramm *d : sichtbar) {
+            if (!messen) d->Ausrichten(mAusrichtung);
+            const TRaender r = d->Bedarf(messen || !d->mGemessen);
+            seite.links = qMax(seite.links, r.links);
+            seite.rechts = qMax(seite.rechts, r.rechts);
+            seite.legende = qMax(seite.legende, r.legende);
+        }
+        mAusrichtung = seite;
+        if (!Anordnen()) break;
     }
     bool mehr = false;
     for (TDiagramm *d : sichtbar) {
         d->Ausrichten(seite);
         d->replot(QCustomPlot::rpImmediateRefresh);
-        const TRaender &r = d->mBedarf;
-        mehr =
-            mehr || r.links > seite.links || r.rechts > seite.rechts || r.legende > seite.legende;
+        mehr = mehr || d->BrauchtMehrPlatz();
     }
     return mehr;
 }
 
 bool TChartseite::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == mFlaeche && event->type() == QEvent::Resize) Anordnen();
+    if (watched == mFlaeche && event->type() == QEvent::Resize && Anordnen())
+        NeuzeichnenAnfordern(true);
     return QScrollArea::eventFilter(watched, event);
 }
 

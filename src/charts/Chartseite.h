@@ -17,10 +17,13 @@ public:
 
     static constexpr int MindestPlothoehe = 120;
 
-    // Lays out the visible charts; a page without one is left alone.
-    void Anordnen();
-    // Replot of all charts within the next 40 ms; a burst of calls costs one.
-    void NeuzeichnenAnfordern();
+    // Lays out the visible charts; a page without one is left alone. True when a chart got
+    // another size.
+    bool Anordnen();
+    // Replot of all charts within the next 40 ms; a burst of calls costs one. With
+    // `neuAusrichten` the charts are measured afresh before (after a change of the series shown,
+    // whose margins may then also shrink); otherwise margins only grow.
+    void NeuzeichnenAnfordern(bool neuAusrichten = false);
     bool NeuzeichnenAngefordert() const { return mTimer.isActive(); }
     // Scales, lines up and replots the visible charts at once (when the page is shown).
     void Neuzeichnen();
@@ -44,4 +47,6 @@ private:
     bool mVeraltet = false;
     bool mOrdnet = false;
     bool mZeichnet = false;
+    bool mNeuAusrichten = true;
+    TRaender mAusrichtung;
 };

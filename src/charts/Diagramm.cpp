@@ -69,8 +69,10 @@ QString TDiagramm::Achsentitel(QCPAxis *achse) const {
 }
 
 void TDiagramm::UntereBeschriftung(bool an) {
+    if (xAxis->tickLabels() == an) return;
     xAxis->setTickLabels(an);
     xAxis->setLabel(an ? mUntenTitel : QString());
+    mGemessen = false;
 }
 
 void TDiagramm::FesterBereich(QCPAxis *achse, double von, double bis) {
@@ -182,9 +184,9 @@ void TDiagramm::LegendeZeigen(bool an) {
     mLegende->setVisible(an);
 }
 
-void TDiagramm::NeuzeichnenAnfordern() {
+void TDiagramm::NeuzeichnenAnfordern(bool neuAusrichten) {
     if (mSeite)
-        mSeite->NeuzeichnenAnfordern();
+        mSeite->NeuzeichnenAnfordern(neuAusrichten);
     else if (!mNeuzeichnenTimer.isActive())
         mNeuzeichnenTimer.start();
 }
@@ -272,8 +274,22 @@ void TDiagramm::resizeEvent(QResizeEvent *event) {
     mSeite->NeuzeichnenAnfordern();
 }
 
-TRaender TDiagramm::Bedarf() {
-    updateLayout();
+TRaender TDiagramm::Bedarf(bool messen) {
+    mLegende->Setzen(Groessenlegende());
+    mBedarf.legende = mLegende->Bedarf(viewport().height());
+    if (!messen) {
+        ausgerichtetesLayout();
+        return mBedarf;
+    }
+    // The chart by itself, without the page's margins (the ticks of a pass follow the axis
+    // lengths of the pass before, hence two).
+    axisRect()->setMinimumMargins(QMargins());
+    mLegende->BreiteSetzen(mBedarf.legende);
+    QCustomPlot::updateLayout();
+    QCustomPlot::updateLayout();
+    const QMargins m = axisRect()->margins();
+    mBedarf = {m.left(), m.right(), mBedarf.legende, m.top(), m.bottom()};
+    mGemessen = true;
     return mBedarf;
 }
 
@@ -281,27 +297,34 @@ void TDiagramm::Ausrichten(const TRaender &seite) {
     mAusrichtung = seite;
 }
 
-void TDiagramm::updateLayout() {
-    mLegende->Setzen(Groessenlegende());
-    const int hoehe = viewport().height();
-    // First what the chart itself needs at its present size (the ticks of a pass follow the
-    // axis lengths of the pass before) ...
-    axisRect()->setMinimumMargins(QMargins());
-    mLegende->BreiteSetzen(mLegende->Bedarf(hoehe));
-    QCustomPlot::updateLayout();
-    QCustomPlot::updateLayout();
-    const QMargins m = axisRect()->margins();
-    mBedarf = {m.left(), m.right(), mLegende->Bedarf(hoehe), m.top(), m.bottom()};
-    // ... then the margins of the page, so that the plots of its charts line up; the last pass
-    // generates the ticks for the final lengths of the axes.
-    axisRect()->setMinimumMargins(
-        QMargins(qMax(m.left(), mAusrichtung.links), 0, qMax(m.right(), mAusrichtung.rechts), 0));
+// Lays the chart out with the page's margins. A margin that comes out wider than asked for is
+// what the chart needs now (its labels grew).
+void TDiagramm::ausgerichtetesLayout() {
+    const QMargins soll(qMax(mBedarf.links, mAusrichtung.links), 0,
+                        qMax(mBedarf.rechts, mAusrichtung.rechts), 0);
+    axisRect()->setMinimumMargins(soll);
     mLegende->BreiteSetzen(qMax(mBedarf.legende, mAusrichtung.legende));
+    const QRect vorher = axisRect()->rect();
     QCustomPlot::updateLayout();
-    QCustomPlot::updateLayout();
-    if (mSeite && (mBedarf.links > mAusrichtung.links || mBedarf.rechts > mAusrichtung.rechts ||
-                   mBedarf.legende > mAusrichtung.legende))
-        mSeite->NeuzeichnenAnfordern();
+    // The ticks of the pass were made for the plot as it was; once more when it changed.
+    if (axisRect()->rect() != vorher) QCustomPlot::updateLayout();
+    const QMargins m = axisRect()->margins();
+    if (m.left() > soll.left()) mBedarf.links = m.left();
+    if (m.right() > soll.right()) mBedarf.rechts = m.right();
+    mBedarf.oben = m.top();
+    mBedarf.unten = m.bottom();
+}
+
+bool TDiagramm::BrauchtMehrPlatz() const {
+    return mBedarf.links > mAusrichtung.links || mBedarf.rechts > mAusrichtung.rechts ||
+           mBedarf.legende > mAusrichtung.legende;
+}
+
+void TDiagramm::updateLayout() {
+    // A chart on its own has nothing to line up with and always lays out by itself.
+    if (!mGemessen || !mSeite) Bedarf(true);
+    Bedarf(false);
+    if (mSeite && BrauchtMehrPlatz()) mSeite->NeuzeichnenAnfordern();
 }
 
 bool TDiagramm::GrafikSpeichern(const QString &datei) {

@@ -79,18 +79,20 @@ public:
     bool UntereBeschriftungAn() const { return xAxis->tickLabels(); }
 
     // Replot within the next 40 ms; a burst of calls costs one replot (of the whole page when the
-    // chart is on one).
-    void NeuzeichnenAnfordern();
+    // chart is on one, measured afresh with `neuAusrichten`: see TChartseite).
+    void NeuzeichnenAnfordern(bool neuAusrichten = false);
     // Scales the automatic axes to the visible series and replots at once.
     void Neuzeichnen();
     bool NeuzeichnenAngefordert() const;
     // Scales the automatic axes; the bottom axis of a page's charts to all of them.
     void Skalieren();
 
-    // Lays the chart out at its present size and returns what it needs; the page then tells it
+    // What the chart needs beside its plot: measured by itself when `messen`, otherwise laid out
+    // with the page's margins (a need grown beyond them shows there). The page then tells it
     // the margins of the page (Ausrichten) before it replots.
-    TRaender Bedarf();
+    TRaender Bedarf(bool messen);
     void Ausrichten(const TRaender &seite);
+    bool BrauchtMehrPlatz() const;
 
     // Saves the chart as PNG, or as PDF when the name ends in ".pdf".
     bool GrafikSpeichern(const QString &datei);
@@ -117,6 +119,7 @@ private:
     void xModusTeilen();
     QList<TDiagramm *> xPartner() const;
     void grafikSpeichernFragen();
+    void ausgerichtetesLayout();
 
     QTimer mNeuzeichnenTimer;
     QHash<QCPAxis *, QCPRange> mFesteAchsen;
@@ -130,5 +133,6 @@ private:
     TChartseite *mSeite = nullptr;
     TRaender mBedarf;
     TRaender mAusrichtung;
+    bool mGemessen = false;
     bool mVeraltet = false;
 };
