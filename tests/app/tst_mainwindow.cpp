@@ -1,4 +1,5 @@
-// The main window: plant status panel, keyboard, window settings and the orderly end.
+// The main window: plant status panel and status grid, keyboard, window settings, the chart pages
+// at the smallest window and at full HD, and the orderly end.
 #include "app/uFoMainErfassung.h"
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_INI.h"
