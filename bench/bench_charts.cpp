@@ -123,8 +123,7 @@ double eineRunde(int punkte) {
     seite->resize(1400, 900);
     seite->show();
     charts.Chartdatenrefresh();
-    for (TDiagramm *d : charts.Verlaufsdiagramme())
-        d->Neuzeichnen();
+    seite->Neuzeichnen();
 
     TSimulation sim;
     std::vector<double> zeiten;
@@ -133,8 +132,7 @@ double eineRunde(int punkte) {
         QElapsedTimer uhr;
         uhr.start();
         charts.addNewvaluestoChart(m);
-        for (TDiagramm *d : charts.Verlaufsdiagramme())
-            d->Neuzeichnen();
+        seite->Neuzeichnen();
         zeiten.push_back(uhr.nsecsElapsed() / 1e6);
     }
     std::sort(zeiten.begin(), zeiten.end());
@@ -158,18 +156,13 @@ int bilder(const QString &ordner, int zyklen, int saetze) {
     charts.Refresh_Eichkurven();
 
     bool ok = true;
-    for (TChartseite *seite : {charts.SeiteVorlauf(), charts.SeiteWerteverlauf()}) {
+    for (TChartseite *seite : charts.Seiten()) {
         seite->resize(1400, 900);
         seite->show();
-        for (TDiagramm *d : seite->findChildren<TDiagramm *>())
-            d->Neuzeichnen();
+        seite->Neuzeichnen();
         ok = seite->grab().save(ordner + QLatin1Char('/') + seite->objectName() + ".png") && ok;
         seite->hide();
     }
-    charts.Eichkurven->resize(1400, 900);
-    charts.Eichkurven->show();
-    charts.Eichkurven->Neuzeichnen();
-    ok = charts.Eichkurven->grab().save(ordner + "/Eichkurven.png") && ok;
     std::printf("Seiten gespeichert in %s\n", qPrintable(ordner));
     return ok ? 0 : 1;
 }

@@ -158,7 +158,7 @@ void TFoMainErfassung::zeigeStatusgrid() {
         MitEinerStelle(a.Temp_PKWVorlauf, "°C"),
     };
     for (int n = 0; n < 10; ++n)
-        StatusAnzeige->item(1, n)->setText(werte[n]);
+        StatusAnzeige->item(0, n)->setText(werte[n]);
 }
 
 void TFoMainErfassung::setzeFehlerfarben(const QColor &text, const QColor &hintergrund) {

@@ -51,13 +51,17 @@ void TFoMainErfassung::baueKopfpanelUndCharts() {
     TabAuswertung->layout()->addWidget(Charts->SeiteWerteverlauf());
     auto *eichseite = static_cast<QVBoxLayout *>(TabEichkurven->layout());
     auto *importzeile = new QHBoxLayout;
+    importzeile->setContentsMargins(4, 4, 4, 4);
     BtnImport = new QPushButton(QStringLiteral("Import Eichdaten (CSV)"));
     BtnImport->setObjectName(QStringLiteral("BtnImport"));
     connect(BtnImport, &QPushButton::clicked, this, &TFoMainErfassung::BtnImportClick);
     importzeile->addWidget(BtnImport);
     importzeile->addStretch(1);
     eichseite->addLayout(importzeile);
-    eichseite->addWidget(Charts->Eichkurven, 1);
+    eichseite->addWidget(Charts->SeiteEichkurven(), 1);
+    // The charts take the whole page.
+    for (QWidget *seite : {TabEichkurven, TABVorlauf, TabAuswertung})
+        seite->layout()->setContentsMargins(0, 0, 0, 0);
 
     // The pop-up menu of the three chart pages: chart selection and clearing the pre-run.
     for (QWidget *seite : {TabEichkurven, TABVorlauf, TabAuswertung}) {
@@ -115,6 +119,8 @@ void TFoMainErfassung::DatenmodulVerbunden() {
 
 void TFoMainErfassung::Record2Anzeige() {
     Kopfpanel->Record2Anzeige(Versuchskopf);
+    // The legends name the fitted positions of the header shown.
+    Charts->LegendenAktualisieren();
 }
 
 bool TFoMainErfassung::Anzeige2Record() {

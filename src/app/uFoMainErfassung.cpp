@@ -425,18 +425,22 @@ QWidget *TFoMainErfassung::baueRechtesPanel() {
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { resizeAnzeigen(); });
     spalte->addWidget(PageControl, 1);
 
-    StatusAnzeige = new QTableWidget(2, 10);
+    // The header row is the grid's header: the operator widens a column by dragging its border
+    // there (a double-click on the border fits the column to its text).
+    StatusAnzeige = new QTableWidget(1, 10);
     StatusAnzeige->setObjectName(QStringLiteral("StatusAnzeige"));
-    StatusAnzeige->horizontalHeader()->hide();
     StatusAnzeige->verticalHeader()->hide();
     StatusAnzeige->verticalHeader()->setDefaultSectionSize(18);
-    StatusAnzeige->horizontalHeader()->setDefaultSectionSize(70);
-    StatusAnzeige->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    QHeaderView *kopf = StatusAnzeige->horizontalHeader();
+    kopf->setDefaultSectionSize(70);
+    kopf->setSectionResizeMode(QHeaderView::Interactive);
+    kopf->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    kopf->setHighlightSections(false);
     StatusAnzeige->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StatusAnzeige->setSelectionMode(QAbstractItemView::NoSelection);
+    StatusAnzeige->setFocusPolicy(Qt::NoFocus);
     StatusAnzeige->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StatusAnzeige->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StatusAnzeige->setFixedHeight(2 * 18 + 2 * StatusAnzeige->frameWidth() + 18);
     // The design widths, widened where a bold header would not fit the font in use.
     QFont fett = StatusAnzeige->font();
     fett.setBold(true);
@@ -450,15 +454,19 @@ QWidget *TFoMainErfassung::baueRechtesPanel() {
 }
 
 void TFoMainErfassung::schreibeStatuskopf() {
+    QFont fett = StatusAnzeige->font();
+    fett.setBold(true);
     for (int n = 0; n < 10; ++n) {
         auto *kopf = new QTableWidgetItem(QString::fromUtf8(Statusueberschriften[n]));
-        QFont f = kopf->font();
-        f.setBold(true);
-        kopf->setFont(f);
-        kopf->setBackground(SystemFarbe(15));
-        StatusAnzeige->setItem(0, n, kopf);
-        StatusAnzeige->setItem(1, n, new QTableWidgetItem);
+        kopf->setFont(fett);
+        StatusAnzeige->setHorizontalHeaderItem(n, kopf);
+        StatusAnzeige->setItem(0, n, new QTableWidgetItem);
     }
+    // Header, the row of values and room for the scroll bar that a widened column brings.
+    const int rollbalken = StatusAnzeige->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    StatusAnzeige->setFixedHeight(StatusAnzeige->horizontalHeader()->sizeHint().height() +
+                                  StatusAnzeige->rowHeight(0) + 2 * StatusAnzeige->frameWidth() +
+                                  rollbalken);
 }
 
 void TFoMainErfassung::showEvent(QShowEvent *event) {
@@ -489,10 +497,12 @@ void TFoMainErfassung::FormActivate() {
                                          minimumSize());
         setGeometry(b.left, b.top, b.right - b.left, b.bottom - b.top);
     }
+    // A width edited by hand to nothing would hide its column for good.
+    const int schmalste = StatusAnzeige->horizontalHeader()->minimumSectionSize();
     for (int n = 0; n < 10; ++n)
         StatusAnzeige->setColumnWidth(
             n, IniReadIntegerBereich(QStringLiteral("mainform"), Spaltenschluessel(n),
-                                     StatusAnzeige->columnWidth(n), 0, MaxSpaltenbreite));
+                                     StatusAnzeige->columnWidth(n), schmalste, MaxSpaltenbreite));
     Anlage.NeuerStatus = true;
     CheckAnlagenanzeige();
     Link.RestartConntimer();

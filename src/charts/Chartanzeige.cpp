@@ -1,6 +1,8 @@
 #include "charts/Chartanzeige.h"
 
 #include "bzlib/BZInit.h"
+#include "charts/Achsenticker.h"
+#include "charts/Eichdaten.h"
 #include "charts/uFoSetupcharts.h"
 
 #include <QPointer>
@@ -58,35 +60,6 @@ void zeigen(QCPGraph *g, bool an) {
 
 } // namespace
 
-TChartseite::TChartseite(const QList<TDiagramm *> &diagramme, QWidget *parent)
-    : QWidget(parent), mDiagramme(diagramme) {
-    for (TDiagramm *d : diagramme)
-        d->setParent(this);
-}
-
-void TChartseite::Anordnen() {
-    QList<TDiagramm *> sichtbar;
-    for (TDiagramm *d : mDiagramme)
-        if (!d->isHidden()) sichtbar.append(d);
-    if (sichtbar.isEmpty()) return;
-    const int h = height() / int(sichtbar.size()) - 1;
-    int y = 1;
-    for (TDiagramm *d : sichtbar) {
-        d->setGeometry(1, y + 1, qMax(0, width() - 2), qMax(0, h));
-        y += h;
-    }
-}
-
-void TChartseite::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    Anordnen();
-}
-
-void TChartseite::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    Anordnen();
-}
-
 double VorlaufEnde(double t0, double jetzt) {
     static const int stunden[] = {2, 3, 6, 9, 12};
     double ende = t0 + 3600.0;
@@ -118,7 +91,8 @@ TChartanzeige::TChartanzeige(TChartDaten &Chartdaten, const TVersuchskopfDaten &
 
 TChartanzeige::~TChartanzeige() {
     // Pages the main window has not taken over are ours to free.
-    const QList<QPointer<QWidget>> eigene = {mSetup, mSeiteVorlauf, mSeiteWerteverlauf, Eichkurven};
+    const QList<QPointer<QWidget>> eigene = {mSetup, mSeiteVorlauf, mSeiteWerteverlauf,
+                                             mSeiteEichkurven};
     for (const QPointer<QWidget> &w : eigene)
         if (w && !w->parentWidget()) delete w.data();
 }
@@ -130,14 +104,15 @@ TDiagramm *TChartanzeige::diagramm(const QString &name, const QString &unten, co
     d->AchseEinrichten(d->yAxis, links);
     d->AchseEinrichten(d->yAxis2, rechts, !rechts.isNull());
     if (zeitachse) {
-        auto ticker = QSharedPointer<TZeitTicker>::create();
+        auto ticker = QSharedPointer<TZeitTicker>::create(d->xAxis);
         ticker->setDateTimeFormat(QStringLiteral("hh:mm"));
         d->xAxis->setTicker(ticker);
     } else {
-        d->xAxis->setTicker(QSharedPointer<TZyklusTicker>::create());
+        d->xAxis->setTicker(QSharedPointer<TLesbarerTicker>::create(d->xAxis, true));
         d->xAxis->setNumberFormat(QStringLiteral("f"));
         d->xAxis->setNumberPrecision(0);
     }
+    d->BestuecktSetzen([this](int farbindex) { return bestueckt(farbindex); });
     d->ZusatzAktion(AktionSetup);
     if (zeitachse) d->ZusatzAktion(AktionVorlaufLoeschen);
     return d;
@@ -172,21 +147,45 @@ void TChartanzeige::diagrammeAnlegen() {
     Eichkurven->xAxis->setNumberFormat(QStringLiteral("f"));
     Eichkurven->xAxis->setNumberPrecision(1);
     Eichkurven->ZusatzAktion(AktionSetup);
+    Eichkurven->BestuecktSetzen([this](int farbindex) { return bestueckt(farbindex); });
 
     SerGrenzwert = Chart_Ud->addGraph();
     SerGrenzwert->setName(QStringLiteral("Grenzwert"));
     SerGrenzwert->setPen(QPen(Qt::red, 2));
     SerGrenzwert->setSelectable(QCP::stNone);
+    TSerienlegende grenze{QStringLiteral("Grenzwert"), QPen(Qt::red, 2), 0, {}, {}};
+    // The line holds two zeros until a test with a limit was shown.
+    grenze.zeigtWerte = [this] {
+        for (auto it = SerGrenzwert->data()->constBegin(); it != SerGrenzwert->data()->constEnd();
+             ++it)
+            if (it->key != 0 || it->value != 0) return true;
+        return false;
+    };
+    Chart_Ud->SerieEintragen(SerGrenzwert, grenze);
 
     mSeiteVorlauf = new TChartseite({Vorlauf_T, Vorlauf_ui, Vorlauf_tv, Vorlauf_Strang});
     mSeiteWerteverlauf = new TChartseite({Chart_t, Chart_ui, Chart_tv, Chart_Ud, Chart_Strang});
+    mSeiteEichkurven = new TChartseite({Eichkurven});
     mSeiteVorlauf->setObjectName(QStringLiteral("Vorlauf"));
     mSeiteWerteverlauf->setObjectName(QStringLiteral("Werteverlauf"));
+    mSeiteEichkurven->setObjectName(QStringLiteral("Eichkurvenseite"));
 }
 
-TVerlaufsgraph *TChartanzeige::serieAnlegen(TDiagramm *d, bool rechts, const QString &titel) {
+// A position is fitted when the test has it fitted now or had it at its start; a string when one
+// of its positions is.
+bool TChartanzeige::bestueckt(int farbindex) const {
+    if (farbindex <= MaxPosition) return btaktiv(mVersuchskopf, farbindex);
+    const int s = farbindex - StrangFarbindex(0);
+    for (int p : Pruefplaetze)
+        if (StrangVonPosition(p) == s && btaktiv(mVersuchskopf, p)) return true;
+    return false;
+}
+
+TVerlaufsgraph *TChartanzeige::serieAnlegen(TDiagramm *d, bool rechts, const QString &titel,
+                                            const TSerienlegende &legende) {
     auto *g = new TVerlaufsgraph(d->xAxis, rechts ? d->yAxis2 : d->yAxis);
     g->setName(titel);
+    d->SerieEintragen(g, legende);
     return g;
 }
 
@@ -197,15 +196,21 @@ void TChartanzeige::positionsserienAnlegen(int position) {
     for (int g = 0; g < GroessenAnzahl; ++g) {
         const TGroessenDef &def = groessen[g];
         const QString titel = QLatin1String(def.praefix) + zweistellig(position);
+        const TSerienlegende legende{QLatin1String(def.legende),
+                                     stift(Qt::darkGray, def.stil),
+                                     position,
+                                     zweistellig(position),
+                                     {}};
         TDiagramm *v = const_cast<TDiagramm *>(verlauf[def.gruppe]);
-        mSer[position][g] = serieAnlegen(v, def.rechts, titel);
+        mSer[position][g] = serieAnlegen(v, def.rechts, titel, legende);
         mSer[position][g]->setPen(stift(farbe, def.stil));
         if (TDiagramm *vd = vorlauf[def.gruppe]) {
-            mVor[position][g] = serieAnlegen(vd, def.rechts, titel);
+            mVor[position][g] = serieAnlegen(vd, def.rechts, titel, legende);
             mVor[position][g]->setPen(stift(farbe, def.stil));
         }
     }
     QCPGraph *eich = Eichkurven->addGraph();
+    Eichkurven->SerieEintragen(eich, {{}, {}, position, zweistellig(position), {}});
     eich->setName(QStringLiteral("mV/°C_") + zweistellig(position));
     eich->setLineStyle(QCPGraph::lsLine);
     eich->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 3));
@@ -217,10 +222,15 @@ void TChartanzeige::positionsserienAnlegen(int position) {
 void TChartanzeige::strangserienAnlegen(int s) {
     const QColor farbe = ColorToQColor(Serienfarbe[StrangFarbindex(s)]);
     const QString nr = QString::number(s);
-    mSerTemp[s] = serieAnlegen(Chart_Strang, true, QStringLiteral("Temperatur_S") + nr);
-    mVorTemp[s] = serieAnlegen(Vorlauf_Strang, true, QStringLiteral("Temperatur_S") + nr);
-    mSerStrom[s] = serieAnlegen(Chart_Strang, false, QStringLiteral("Summenstrom_S") + nr);
-    mVorStrom[s] = serieAnlegen(Vorlauf_Strang, false, QStringLiteral("Summenstrom_S") + nr);
+    const int index = StrangFarbindex(s);
+    const QString text = QStringLiteral("S") + nr;
+    const TSerienlegende temp{
+        QStringLiteral("Temperatur"), stift(Qt::darkGray, Qt::DashLine), index, text, {}};
+    const TSerienlegende strom{QStringLiteral("Strom"), QPen(Qt::darkGray), index, text, {}};
+    mSerTemp[s] = serieAnlegen(Chart_Strang, true, QStringLiteral("Temperatur_S") + nr, temp);
+    mVorTemp[s] = serieAnlegen(Vorlauf_Strang, true, QStringLiteral("Temperatur_S") + nr, temp);
+    mSerStrom[s] = serieAnlegen(Chart_Strang, false, QStringLiteral("Summenstrom_S") + nr, strom);
+    mVorStrom[s] = serieAnlegen(Vorlauf_Strang, false, QStringLiteral("Summenstrom_S") + nr, strom);
     for (TVerlaufsgraph *g : {mSerTemp[s], mVorTemp[s]})
         g->setPen(stift(farbe, Qt::DashLine));
     for (TVerlaufsgraph *g : {mSerStrom[s], mVorStrom[s]})
@@ -246,9 +256,8 @@ void TChartanzeige::Showallseries(bool Wert) {
         for (int i = 0; i < d->graphCount(); ++i)
             d->graph(i)->setVisible(Wert);
     }
-    legendenSetzen();
     resizeAnzeigen();
-    neuzeichnen(Verlaufsdiagramme() + Vorlaufdiagramme());
+    neuzeichnen(Verlaufsdiagramme() + Vorlaufdiagramme(), true);
 }
 
 void TChartanzeige::positionAnwenden(int p) {
@@ -298,55 +307,23 @@ void TChartanzeige::ChartauswahlAnwenden() {
         positionAnwenden(p);
     for (int s = 1; s <= 3; ++s)
         strangAnwenden(s);
-    legendenSetzen();
     resizeAnzeigen();
-    neuzeichnen(Verlaufsdiagramme() + Vorlaufdiagramme() + QList<TDiagramm *>{Eichkurven});
-}
-
-void TChartanzeige::legendenSetzen() {
-    const QPen grau(Qt::darkGray);
-    QHash<TDiagramm *, QList<TLegendeneintrag>> eintraege;
-    eintraege[Chart_Ud].append({QStringLiteral("Grenzwert"), QPen(Qt::red, 2)});
-    const TDiagramm *verlauf[] = {Chart_t, Chart_ui, Chart_tv, Chart_Ud};
-    TDiagramm *vorlauf[] = {Vorlauf_T, Vorlauf_ui, Vorlauf_tv, nullptr};
-    QHash<TDiagramm *, bool> mitPositionen;
-    for (const TGroessenDef &def : groessen) {
-        if (!Serienauswahl[def.flag]) continue;
-        for (TDiagramm *d : {const_cast<TDiagramm *>(verlauf[def.gruppe]), vorlauf[def.gruppe]}) {
-            if (!d) continue;
-            eintraege[d].append({QLatin1String(def.legende), stift(Qt::darkGray, def.stil)});
-            mitPositionen[d] = true;
-        }
-    }
-    mitPositionen[Eichkurven] = true;
-    for (int p : Pruefplaetze) {
-        if (!Serienauswahl[p]) continue;
-        const QPen pen(ColorToQColor(Serienfarbe[p]), 2);
-        for (TDiagramm *d : mitPositionen.keys())
-            eintraege[d].append({zweistellig(p), pen});
-    }
-    for (TDiagramm *d : {Chart_Strang, Vorlauf_Strang}) {
-        if (Serienauswahl[Auswahl::Summenstrom])
-            eintraege[d].append({QStringLiteral("Strom"), grau});
-        if (Serienauswahl[Auswahl::Strangtemperatur])
-            eintraege[d].append({QStringLiteral("Temperatur"), stift(Qt::darkGray, Qt::DashLine)});
-        for (int s = 1; s <= 3; ++s)
-            if (Serienauswahl[Auswahl::Strang1 + s - 1])
-                eintraege[d].append({QStringLiteral("S%1").arg(s),
-                                     QPen(ColorToQColor(Serienfarbe[StrangFarbindex(s)]), 2)});
-    }
-    for (TDiagramm *d : Verlaufsdiagramme() + Vorlaufdiagramme() + QList<TDiagramm *>{Eichkurven})
-        d->LegendeSetzen(eintraege.value(d));
+    neuzeichnen(Verlaufsdiagramme() + Vorlaufdiagramme() + QList<TDiagramm *>{Eichkurven}, true);
 }
 
 void TChartanzeige::resizeAnzeigen() {
-    for (TChartseite *seite : {mSeiteVorlauf, mSeiteWerteverlauf})
+    for (TChartseite *seite : Seiten())
         if (seite->isVisible()) seite->Anordnen();
 }
 
-void TChartanzeige::neuzeichnen(const QList<TDiagramm *> &diagramme) {
+void TChartanzeige::LegendenAktualisieren() {
+    for (TChartseite *seite : Seiten())
+        seite->NeuzeichnenAnfordern();
+}
+
+void TChartanzeige::neuzeichnen(const QList<TDiagramm *> &diagramme, bool neuAusrichten) {
     for (TDiagramm *d : diagramme)
-        d->NeuzeichnenAnfordern();
+        d->NeuzeichnenAnfordern(neuAusrichten);
 }
 
 TFoSetupCharts *TChartanzeige::SetupDialog() {

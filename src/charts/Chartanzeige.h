@@ -3,6 +3,7 @@
 // the selection and colours, and the refresh from the chart data of the loaded test.
 #pragma once
 
+#include "charts/Chartseite.h"
 #include "charts/Diagramm.h"
 #include "charts/Serienauswahl.h"
 #include "charts/Verlaufsgraph.h"
@@ -34,23 +35,6 @@ enum TGroesse {
     GroessenAnzahl
 };
 
-// A chart page: stacks its visible charts from top to bottom, each as high as the others.
-class TChartseite : public QWidget {
-    Q_OBJECT
-
-public:
-    TChartseite(const QList<TDiagramm *> &diagramme, QWidget *parent = nullptr);
-    // Lays out the visible charts; a page without one is left alone.
-    void Anordnen();
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
-    QList<TDiagramm *> mDiagramme;
-};
-
 // The end of the pre-run time axis: one hour after the first point, then two, three, six, nine
 // and twelve hours while the stand's clock is later, and finally the stand's clock itself.
 double VorlaufEnde(double t0, double jetzt);
@@ -64,10 +48,14 @@ public:
                   QObject *parent = nullptr);
     ~TChartanzeige() override;
 
-    // The pages the main window puts on its tabs "Vorlauf" and "Werteverlauf"; the calibration
-    // chart goes on the tab "Eichkurven" (beside the import button).
+    // The pages the main window puts on its tabs "Vorlauf", "Werteverlauf" and "Eichkurven" (the
+    // last under the import button).
     TChartseite *SeiteVorlauf() const { return mSeiteVorlauf; }
     TChartseite *SeiteWerteverlauf() const { return mSeiteWerteverlauf; }
+    TChartseite *SeiteEichkurven() const { return mSeiteEichkurven; }
+    QList<TChartseite *> Seiten() const {
+        return {mSeiteVorlauf, mSeiteWerteverlauf, mSeiteEichkurven};
+    }
 
     // Appends one received record to the chart data and refreshes the history charts.
     void addNewvaluestoChart(const TMessdatensatz &Messdatensatz);
@@ -86,6 +74,8 @@ public:
     void AlleSerien_AnAus(bool Wert);
     void ChartauswahlAnwenden();
     void resizeAnzeigen();
+    // The legends follow the fitted positions of the header: called when they may have changed.
+    void LegendenAktualisieren();
     // Runs the selection dialog, then applies the selection (unless the program is closing).
     void Setup1Click();
     TFoSetupCharts *SetupDialog();
@@ -131,17 +121,20 @@ private:
     void strangserienAnlegen(int s);
     TDiagramm *diagramm(const QString &name, const QString &unten, const QString &links,
                         const QString &rechts, bool zeitachse);
-    TVerlaufsgraph *serieAnlegen(TDiagramm *d, bool rechts, const QString &titel);
+    TVerlaufsgraph *serieAnlegen(TDiagramm *d, bool rechts, const QString &titel,
+                                 const TSerienlegende &legende);
+    bool bestueckt(int farbindex) const;
     void positionAnwenden(int position);
     void strangAnwenden(int s);
-    void legendenSetzen();
     void zeitachsenSetzen(double jetzt);
-    void neuzeichnen(const QList<TDiagramm *> &diagramme);
+    // With `neuAusrichten` after a change of the series shown (see TChartseite).
+    void neuzeichnen(const QList<TDiagramm *> &diagramme, bool neuAusrichten = false);
 
     TChartDaten &mChartdaten;
     const TVersuchskopfDaten &mVersuchskopf;
     TChartseite *mSeiteVorlauf = nullptr;
     TChartseite *mSeiteWerteverlauf = nullptr;
+    TChartseite *mSeiteEichkurven = nullptr;
     TFoSetupCharts *mSetup = nullptr;
     std::array<std::array<TVerlaufsgraph *, GroessenAnzahl>, MaxPosition + 1> mSer{};
     std::array<std::array<TVerlaufsgraph *, GroessenAnzahl>, MaxPosition + 1> mVor{};

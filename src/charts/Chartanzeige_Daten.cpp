@@ -119,13 +119,13 @@ void TChartanzeige::Vorlaufloeschen(bool Stumm) {
     }
     for (TDiagramm *d : Vorlaufdiagramme())
         d->Automatisch(d->xAxis, true);
-    neuzeichnen(Vorlaufdiagramme());
+    neuzeichnen(Vorlaufdiagramme(), true);
 }
 
 void TChartanzeige::Eichkurvenloeschen() {
     for (int p : Pruefplaetze)
         mEich[p]->data()->clear();
-    Eichkurven->NeuzeichnenAnfordern();
+    Eichkurven->NeuzeichnenAnfordern(true);
 }
 
 void TChartanzeige::Refresh_Eichkurven() {
@@ -139,5 +139,5 @@ void TChartanzeige::Refresh_Eichkurven() {
         }
         mEich[p]->setData(x, y);
     }
-    Eichkurven->NeuzeichnenAnfordern();
+    Eichkurven->NeuzeichnenAnfordern(true);
 }

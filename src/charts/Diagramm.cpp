@@ -2,6 +2,8 @@
 
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_STR.h"
+#include "charts/Achsenticker.h"
+#include "charts/Chartseite.h"
 #include "charts/Diagrammeigenschaften.h"
 
 #include <QContextMenuEvent>
@@ -23,75 +25,6 @@ QLocale zahlenLocale() {
 
 } // namespace
 
-// A compact legend bar above the axes: line samples with their texts, flowing left to right
-// and wrapping into a further line when the chart is too narrow.
-class TLegendenleiste : public QCPLayoutElement {
-public:
-    explicit TLegendenleiste(QCustomPlot *plot) : QCPLayoutElement(plot) {
-        setLayer(QStringLiteral("legend"));
-        setMargins(QMargins(6, 3, 6, 1));
-        mSchrift = plot->font();
-        mSchrift.setPointSizeF(qMax(7.0, mSchrift.pointSizeF() - 1));
-    }
-
-    void Setzen(const QList<TLegendeneintrag> &eintraege) { mEintraege = eintraege; }
-    int Anzahl() const { return int(mEintraege.size()); }
-
-    QSize minimumOuterSizeHint() const override {
-        if (!visible() || mEintraege.isEmpty()) return QSize(0, 0);
-        const int zeilen = positionen(mParentPlot->width()).last().y() + 1;
-        return QSize(0, zeilen * zeilenhoehe() + mMargins.top() + mMargins.bottom());
-    }
-
-protected:
-    void draw(QCPPainter *painter) override {
-        if (mEintraege.isEmpty()) return;
-        const QList<QPoint> pos = positionen(mOuterRect.width());
-        const QFontMetrics fm(mSchrift);
-        const int h = zeilenhoehe();
-        painter->setFont(mSchrift);
-        for (int i = 0; i < mEintraege.size(); ++i) {
-            const int x = mOuterRect.left() + mMargins.left() + pos[i].x();
-            const int y = mOuterRect.top() + mMargins.top() + pos[i].y() * h;
-            painter->setPen(mEintraege[i].pen);
-            painter->drawLine(QLineF(x, y + h / 2.0, x + Symbol, y + h / 2.0));
-            painter->setPen(QPen(Qt::black));
-            painter->drawText(
-                QRect(x + Symbol + 4, y, fm.horizontalAdvance(mEintraege[i].text) + 2, h),
-                Qt::AlignLeft | Qt::AlignVCenter, mEintraege[i].text);
-        }
-    }
-
-private:
-    static constexpr int Symbol = 20;
-    static constexpr int Abstand = 12;
-
-    int zeilenhoehe() const { return QFontMetrics(mSchrift).height() + 1; }
-
-    // Left offset and line number of every entry for a bar of the given width.
-    QList<QPoint> positionen(int breite) const {
-        const QFontMetrics fm(mSchrift);
-        const int nutzbar = breite - mMargins.left() - mMargins.right();
-        QList<QPoint> pos;
-        int x = 0;
-        int zeile = 0;
-        for (const TLegendeneintrag &e : mEintraege) {
-            const int w = Symbol + 4 + fm.horizontalAdvance(e.text);
-            if (x > 0 && x + w > nutzbar) {
-                x = 0;
-                ++zeile;
-            }
-            pos.append(QPoint(x, zeile));
-            x += w + Abstand;
-        }
-        if (pos.isEmpty()) pos.append(QPoint(0, 0));
-        return pos;
-    }
-
-    QList<TLegendeneintrag> mEintraege;
-    QFont mSchrift;
-};
-
 TDiagramm::TDiagramm(const QString &name, QWidget *parent) : QCustomPlot(parent) {
     setObjectName(name);
     setBackground(Qt::white);
@@ -100,32 +33,51 @@ TDiagramm::TDiagramm(const QString &name, QWidget *parent) : QCustomPlot(parent)
     setPlottingHint(QCP::phCacheLabels, true);
     xAxis->setTickLabelRotation(-90);
     yAxis2->setVisible(false);
-    for (QCPAxis *a : {xAxis, yAxis, yAxis2})
+    for (QCPAxis *a : {xAxis, yAxis, yAxis2}) {
         a->setLabelPadding(2);
+        a->setTicker(QSharedPointer<TLesbarerTicker>::create(a));
+    }
     axisRect()->setRangeZoomAxes({xAxis}, {yAxis, yAxis2});
 
+    // The legend of the quantities goes beside the plot: the height is what a stack of charts
+    // lacks, not the width.
     legend->setVisible(false);
-    mLegende = new TLegendenleiste(this);
-    plotLayout()->insertRow(0);
-    plotLayout()->addElement(0, 0, mLegende);
-    plotLayout()->setRowStretchFactor(0, 0.001);
-    plotLayout()->setRowSpacing(0);
+    mLegende = new TLegendenblock(this);
+    plotLayout()->addElement(0, 1, mLegende);
+    plotLayout()->setColumnStretchFactor(1, 0.001);
+    plotLayout()->setColumnSpacing(0);
 
     mNeuzeichnenTimer.setSingleShot(true);
     mNeuzeichnenTimer.setInterval(NeuzeichnenMs);
     connect(&mNeuzeichnenTimer, &QTimer::timeout, this, &TDiagramm::Neuzeichnen);
     connect(selectionRect(), &QCPSelectionRect::accepted, this, [this] {
         mManuelleAchsen = {xAxis, yAxis, yAxis2};
+        xModusTeilen();
     });
+    connect(xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
+            &TDiagramm::xBereichTeilen);
 }
 
 void TDiagramm::AchseEinrichten(QCPAxis *achse, const QString &titel, bool sichtbar) {
-    achse->setLabel(titel);
+    if (achse == xAxis) mUntenTitel = titel;
+    if (achse != xAxis || xAxis->tickLabels()) achse->setLabel(titel);
     achse->setVisible(sichtbar);
+}
+
+QString TDiagramm::Achsentitel(QCPAxis *achse) const {
+    return achse == xAxis ? mUntenTitel : achse->label();
+}
+
+void TDiagramm::UntereBeschriftung(bool an) {
+    if (xAxis->tickLabels() == an) return;
+    xAxis->setTickLabels(an);
+    xAxis->setLabel(an ? mUntenTitel : QString());
+    mGemessen = false;
 }
 
 void TDiagramm::FesterBereich(QCPAxis *achse, double von, double bis) {
     mFesteAchsen.insert(achse, QCPRange(von, bis));
+    if (achse == xAxis) xModusTeilen();
     achse->setRange(von, bis);
 }
 
@@ -133,6 +85,7 @@ void TDiagramm::Automatisch(QCPAxis *achse, bool an) {
     mFesteAchsen.remove(achse);
     mManuelleAchsen.removeAll(achse);
     if (!an) mManuelleAchsen.append(achse);
+    if (achse == xAxis) xModusTeilen();
 }
 
 bool TDiagramm::IstAutomatisch(QCPAxis *achse) const {
@@ -144,12 +97,83 @@ void TDiagramm::Bereich(QCPAxis *achse, double von, double bis) {
     achse->setRange(von, bis);
 }
 
-void TDiagramm::LegendeSetzen(const QList<TLegendeneintrag> &eintraege) {
-    mLegende->Setzen(eintraege);
+QList<TDiagramm *> TDiagramm::xPartner() const {
+    QList<TDiagramm *> andere;
+    if (mSeite)
+        for (TDiagramm *d : mSeite->Diagramme())
+            if (d != this) andere.append(d);
+    return andere;
 }
 
-int TDiagramm::Legendenanzahl() const {
-    return mLegende->Anzahl();
+// The charts of a page show the same stretch of the bottom axis: a zoom or a range set on one
+// is the range of all.
+void TDiagramm::xBereichTeilen(const QCPRange &bereich) {
+    for (TDiagramm *p : xPartner()) {
+        if (p->xAxis->range() == bereich) continue;
+        p->xAxis->setRange(bereich);
+        p->NeuzeichnenAnfordern();
+    }
+}
+
+void TDiagramm::xModusTeilen() {
+    for (TDiagramm *p : xPartner()) {
+        p->mFesteAchsen.remove(p->xAxis);
+        p->mManuelleAchsen.removeAll(p->xAxis);
+        if (mFesteAchsen.contains(xAxis)) p->mFesteAchsen.insert(p->xAxis, mFesteAchsen[xAxis]);
+        if (mManuelleAchsen.contains(xAxis)) p->mManuelleAchsen.append(p->xAxis);
+    }
+}
+
+void TDiagramm::SerieEintragen(QCPAbstractPlottable *serie, const TSerienlegende &legende) {
+    if (!mSerienlegenden.contains(serie)) mSerienfolge.append(serie);
+    mSerienlegenden.insert(serie, legende);
+}
+
+void TDiagramm::BestuecktSetzen(std::function<bool(int)> bestueckt) {
+    mBestueckt = std::move(bestueckt);
+}
+
+bool TDiagramm::Gezeigt(const QCPAbstractPlottable *serie) const {
+    if (!serie->visible()) return false;
+    const TSerienlegende l = mSerienlegenden.value(serie);
+    if (l.zeigtWerte) return l.zeigtWerte();
+    const auto *graph = qobject_cast<const QCPGraph *>(serie);
+    if (graph && !graph->data()->isEmpty()) return true;
+    return l.farbindex > 0 && mBestueckt && mBestueckt(l.farbindex);
+}
+
+QList<TLegendeneintrag> TDiagramm::Groessenlegende() const {
+    QList<TLegendeneintrag> eintraege;
+    QStringList schon;
+    for (const QCPAbstractPlottable *serie : mSerienfolge) {
+        const TSerienlegende &l = mSerienlegenden[serie];
+        if (l.groesse.isEmpty() || schon.contains(l.groesse) || !Gezeigt(serie)) continue;
+        schon.append(l.groesse);
+        eintraege.append({l.groesse, l.muster});
+    }
+    return eintraege;
+}
+
+QMap<int, TLegendeneintrag> TDiagramm::Farblegende() const {
+    QMap<int, TLegendeneintrag> farben;
+    for (const QCPAbstractPlottable *serie : mSerienfolge) {
+        const TSerienlegende &l = mSerienlegenden[serie];
+        if (l.farbindex <= 0 || farben.contains(l.farbindex) || !Gezeigt(serie)) continue;
+        farben.insert(l.farbindex, {l.farbtext, QPen(serie->pen().color(), 2)});
+    }
+    return farben;
+}
+
+QStringList TDiagramm::Legendentexte() const {
+    QStringList texte;
+    if (mLegende->visible())
+        for (const TLegendeneintrag &e : mLegende->Eintraege())
+            texte.append(e.text);
+    return texte;
+}
+
+QRect TDiagramm::Legendenrechteck() const {
+    return mLegende->visible() ? mLegende->outerRect() : QRect();
 }
 
 bool TDiagramm::LegendeSichtbar() const {
@@ -160,30 +184,55 @@ void TDiagramm::LegendeZeigen(bool an) {
     mLegende->setVisible(an);
 }
 
-void TDiagramm::NeuzeichnenAnfordern() {
-    if (!mNeuzeichnenTimer.isActive()) mNeuzeichnenTimer.start();
+void TDiagramm::NeuzeichnenAnfordern(bool neuAusrichten) {
+    if (mSeite)
+        mSeite->NeuzeichnenAnfordern(neuAusrichten);
+    else if (!mNeuzeichnenTimer.isActive())
+        mNeuzeichnenTimer.start();
 }
 
-void TDiagramm::automatischSkalieren() {
+bool TDiagramm::NeuzeichnenAngefordert() const {
+    return mSeite ? mSeite->NeuzeichnenAngefordert() : mNeuzeichnenTimer.isActive();
+}
+
+bool TDiagramm::datenbereich(QCPAxis *achse, QCPRange &bereich) const {
+    bool gefunden = false;
+    for (QCPAbstractPlottable *p : achse->plottables()) {
+        // A line without meaning yet (the limit line of a test without limit) stretches nothing.
+        const auto l = mSerienlegenden.constFind(p);
+        if (!p->visible() || (l != mSerienlegenden.cend() && l->zeigtWerte && !l->zeigtWerte()))
+            continue;
+        bool ok = false;
+        const QCPRange r = achse == xAxis ? p->getKeyRange(ok) : p->getValueRange(ok);
+        if (!ok) continue;
+        if (gefunden)
+            bereich.expand(r);
+        else
+            bereich = r;
+        gefunden = true;
+    }
+    return gefunden;
+}
+
+void TDiagramm::Skalieren() {
     for (QCPAxis *achse : {xAxis, yAxis, yAxis2}) {
         if (mManuelleAchsen.contains(achse)) continue;
         if (mFesteAchsen.contains(achse)) {
             achse->setRange(mFesteAchsen.value(achse));
             continue;
         }
-        bool gefunden = false;
         QCPRange bereich;
-        for (QCPAbstractPlottable *p : achse->plottables()) {
-            if (!p->visible()) continue;
-            bool ok = false;
-            const QCPRange r = achse == xAxis ? p->getKeyRange(ok) : p->getValueRange(ok);
-            if (!ok) continue;
-            if (gefunden)
-                bereich.expand(r);
-            else
-                bereich = r;
-            gefunden = true;
-        }
+        bool gefunden = datenbereich(achse, bereich);
+        if (achse == xAxis)
+            for (TDiagramm *p : xPartner()) {
+                QCPRange r;
+                if (p->isHidden() || !p->datenbereich(p->xAxis, r)) continue;
+                if (gefunden)
+                    bereich.expand(r);
+                else
+                    bereich = r;
+                gefunden = true;
+            }
         if (!gefunden) continue;
         if (bereich.size() <= 0) {
             const double rand = bereich.lower == 0 ? 1 : std::fabs(bereich.lower) * 0.05;
@@ -199,7 +248,7 @@ void TDiagramm::automatischSkalieren() {
 
 void TDiagramm::Neuzeichnen() {
     mNeuzeichnenTimer.stop();
-    automatischSkalieren();
+    Skalieren();
     // A chart on a page that is not shown is drawn when it is shown.
     mVeraltet = !isVisible();
     if (!mVeraltet) replot(rpImmediateRefresh);
@@ -207,11 +256,79 @@ void TDiagramm::Neuzeichnen() {
 
 void TDiagramm::showEvent(QShowEvent *event) {
     QCustomPlot::showEvent(event);
-    if (mVeraltet) Neuzeichnen();
+    if (!mVeraltet) return;
+    mVeraltet = false;
+    if (mSeite)
+        mSeite->NeuzeichnenAnfordern();
+    else
+        Neuzeichnen();
+}
+
+void TDiagramm::resizeEvent(QResizeEvent *event) {
+    if (!mSeite) {
+        QCustomPlot::resizeEvent(event);
+        return;
+    }
+    // The page resizes all its charts at once and replots them together afterwards.
+    setViewport(rect());
+    mSeite->NeuzeichnenAnfordern();
+}
+
+TRaender TDiagramm::Bedarf(bool messen) {
+    mLegende->Setzen(Groessenlegende());
+    mBedarf.legende = mLegende->Bedarf(viewport().height());
+    if (!messen) {
+        ausgerichtetesLayout();
+        return mBedarf;
+    }
+    // The chart by itself, without the page's margins (the ticks of a pass follow the axis
+    // lengths of the pass before, hence two).
+    axisRect()->setMinimumMargins(QMargins());
+    mLegende->BreiteSetzen(mBedarf.legende);
+    QCustomPlot::updateLayout();
+    QCustomPlot::updateLayout();
+    const QMargins m = axisRect()->margins();
+    mBedarf = {m.left(), m.right(), mBedarf.legende, m.top(), m.bottom()};
+    mGemessen = true;
+    return mBedarf;
+}
+
+void TDiagramm::Ausrichten(const TRaender &seite) {
+    mAusrichtung = seite;
+}
+
+// Lays the chart out with the page's margins. A margin that comes out wider than asked for is
+// what the chart needs now (its labels grew).
+void TDiagramm::ausgerichtetesLayout() {
+    const QMargins soll(qMax(mBedarf.links, mAusrichtung.links), 0,
+                        qMax(mBedarf.rechts, mAusrichtung.rechts), 0);
+    axisRect()->setMinimumMargins(soll);
+    mLegende->BreiteSetzen(qMax(mBedarf.legende, mAusrichtung.legende));
+    const QRect vorher = axisRect()->rect();
+    QCustomPlot::updateLayout();
+    // The ticks of the pass were made for the plot as it was; once more when it changed.
+    if (axisRect()->rect() != vorher) QCustomPlot::updateLayout();
+    const QMargins m = axisRect()->margins();
+    if (m.left() > soll.left()) mBedarf.links = m.left();
+    if (m.right() > soll.right()) mBedarf.rechts = m.right();
+    mBedarf.oben = m.top();
+    mBedarf.unten = m.bottom();
+}
+
+bool TDiagramm::BrauchtMehrPlatz() const {
+    return mBedarf.links > mAusrichtung.links || mBedarf.rechts > mAusrichtung.rechts ||
+           mBedarf.legende > mAusrichtung.legende;
+}
+
+void TDiagramm::updateLayout() {
+    // A chart on its own has nothing to line up with and always lays out by itself.
+    if (!mGemessen || !mSeite) Bedarf(true);
+    Bedarf(false);
+    if (mSeite && BrauchtMehrPlatz()) mSeite->NeuzeichnenAnfordern();
 }
 
 bool TDiagramm::GrafikSpeichern(const QString &datei) {
-    automatischSkalieren();
+    Skalieren();
     if (datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return savePdf(datei);
     return savePng(datei);
 }
@@ -252,7 +369,9 @@ void TDiagramm::contextMenuEvent(QContextMenuEvent *event) {
     menu.addAction(QStringLiteral("Grafik speichern …"), this, &TDiagramm::grafikSpeichernFragen);
     menu.addAction(QStringLiteral("Zoom zurücksetzen"), this, [this] {
         mManuelleAchsen.clear();
+        xModusTeilen();
         Neuzeichnen();
+        if (mSeite) mSeite->NeuzeichnenAnfordern();
     });
     menu.addAction(QStringLiteral("Eigenschaften …"), this, &TDiagramm::EigenschaftenZeigen);
     mZusatzAktionen.removeAll(nullptr);
@@ -260,19 +379,4 @@ void TDiagramm::contextMenuEvent(QContextMenuEvent *event) {
     for (QAction *a : mZusatzAktionen)
         menu.addAction(a);
     menu.exec(event->globalPos());
-}
-
-double TZyklusTicker::getTickStep(const QCPRange &range) {
-    return qMax(1.0, QCPAxisTicker::getTickStep(range));
-}
-
-double TZeitTicker::getTickStep(const QCPRange &range) {
-    static const int minuten[] = {15, 30, 60, 120, 180, 360, 720, 1440};
-    for (int m : minuten)
-        if (range.size() / (m * 60.0) <= mMaxLabels) return m * 60.0;
-    return QCPAxisTickerDateTime::getTickStep(range);
-}
-
-int TZeitTicker::getSubTickCount(double tickStep) {
-    return tickStep <= 30 * 60.0 ? 2 : 3;
 }

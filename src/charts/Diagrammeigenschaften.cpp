@@ -78,7 +78,7 @@ TDiagrammeigenschaften::TDiagrammeigenschaften(TDiagramm *diagramm)
 }
 
 QWidget *TDiagrammeigenschaften::achsenZeile(QCPAxis *achse, const QString &titel) {
-    auto *box = new QGroupBox(titel + QLatin1Char(' ') + achse->label());
+    auto *box = new QGroupBox(titel + QLatin1Char(' ') + mDiagramm->Achsentitel(achse));
     auto *form = new QFormLayout(box);
     auto *automatisch = new QCheckBox(QStringLiteral("Automatisch"));
     automatisch->setChecked(mDiagramm->IstAutomatisch(achse));

@@ -1,30 +1,82 @@
-// The main window: plant status panel, keyboard, window settings and the orderly end.
+// The main window: plant status panel and status grid, keyboard, window settings, the chart pages
+// at the smallest window and at full HD, and the orderly end.
 #include "app/uFoMainErfassung.h"
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_INI.h"
+#include "charts/Chartanzeige.h"
+#include "charts/Eichdaten.h"
 #include "data/Versuchskopfpanel.h"
 #include "display/TLed.h"
 #include "display/TNumLabel.h"
 #include "display/uBZGroupanzeige2.h"
 
+#include "Fensterfoto.h"
 #include "OffscreenRuhig.h"
 #include "Statusantwort.h"
 #include "TempAppPath.h"
 
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <QtMath>
+
 #include <memory>
+
+namespace {
+
+// The positions a test has fitted in the chart checks, and one that is not fitted but sends
+// records all the same.
+const QList<int> Bestueckt = {1, 2, 3, 4, 21, 22};
+const int Unbestueckt = 15;
+
+QString zweistellig(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+TMessdatensatz satz(int position, int zyklus) {
+    TMessdatensatz m;
+    m.AUFTRAGKEY = 1;
+    m.ZEITPUNKT = QDateTime(QDate(2024, 3, 4), QTime(8, 0)).addSecs(4 * zyklus);
+    m.ZYKLUSNR = zyklus;
+    m.BAUTEILNR = position;
+    m.STRANG = StrangVonPosition(position);
+    m.EREIGNISNR = 4;
+    TBauteilwerte &w = m.Werte;
+    w.TEMP_MAX = 118 + position % 10 + zyklus % 7;
+    w.TEMP_MIN = 38 + position % 10;
+    w.VF_ANFANG = 1480 + position;
+    w.VF_ENDE = 1390 + position + zyklus / 20.0;
+    w.VM_ANFANG = 430 - position;
+    w.VM_ENDE = 395 - position;
+    w.IG = 0.35 + 0.02 * (position % 10);
+    w.VG = 15000;
+    m.SUMMENSTROM = 200 + m.STRANG;
+    m.TEMP = 44 + m.STRANG;
+    return m;
+}
+
+// Extent in pixels of a tick label along its axis, as it is drawn (turned labels included).
+double ausdehnung(const QCPAxis *achse, const QString &text) {
+    const QRect r = QFontMetrics(achse->tickLabelFont()).boundingRect(text);
+    const double w = qDegreesToRadians(achse->tickLabelRotation());
+    const double c = std::fabs(std::cos(w)), s = std::fabs(std::sin(w));
+    return achse->orientation() == Qt::Horizontal ? c * r.width() + s * r.height()
+                                                  : s * r.width() + c * r.height();
+}
+
+} // namespace
 
 class TestMainwindow : public QObject {
     Q_OBJECT
@@ -49,8 +101,189 @@ class TestMainwindow : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(fenster->Link.isonline(), 10000);
     }
 
+    // A test with six fitted positions: records of 150 cycles (and some of an unfitted
+    // position), 90 minutes of pre-run, calibration curves of the fitted positions.
+    void mitVersuchsdaten() {
+        TVersuchskopfDaten &k = fenster->Versuchskopf;
+        k.AUFTRAGKEY = 1;
+        k.OT_VMANSTIEGPROZ = 5;
+        for (int p : Bestueckt) {
+            k.BELEGUNG_AKTUELL[p] = true;
+            eichdaten_eintragen(k, p, 20, 600 + p);
+            eichdaten_eintragen(k, p, 70, 500 + p);
+            eichdaten_eintragen(k, p, 120, 400 + p);
+        }
+        k.KALIBRIERWERTE_VORHANDEN = true;
+        for (int z = 10; z <= 1500; z += 10) {
+            for (int p : Bestueckt)
+                fenster->Charts->addNewvaluestoChart(satz(p, z));
+            if (z > 700) fenster->Charts->addNewvaluestoChart(satz(Unbestueckt, z));
+        }
+        TBauteilwerteArray werte{};
+        for (int p : Pruefplaetze) {
+            werte[size_t(p)].TEMP_MAX = 100 + p;
+            werte[size_t(p)].VF_ENDE = 1400 + p;
+            werte[size_t(p)].IG = 0.3;
+        }
+        TAnlagenzustand a;
+        a.Betriebsart = 2;
+        a.AktiverPruefling = 3;
+        a.AktiverStrang = 1;
+        a.Iststrom = 200;
+        a.Strangtemperatur = {0, 41, 42, 43};
+        for (int minute = 0; minute <= 90; ++minute) {
+            a.Anlagenzeit = QDateTime(QDate(2024, 3, 4), QTime(7, 0)).addSecs(60 * minute);
+            fenster->Charts->VorlaufpunkteAnhaengen(a, werte);
+        }
+        fenster->Charts->Refresh_Eichkurven();
+        fenster->Record2Anzeige();
+    }
+
+    // For every series of the chart pages: the quantity it adds to its chart's legend and the
+    // position or string it adds to the page's legend.
+    QHash<const QCPGraph *, QPair<QString, QString>> legendenbedeutung() const {
+        const QList<QPair<TGroesse, QString>> groessen = {{gTempMax, "Temp Max"},
+                                                          {gTempMin, "Temp Min"},
+                                                          {gVFAnfang, "Vf Anfang"},
+                                                          {gVFEnde, "Vf Ende"},
+                                                          {gVMAnfang, "Vm Anfang"},
+                                                          {gTVMAnfang, "tVm Anfang"},
+                                                          {gVMEnde, "Vm Ende"},
+                                                          {gTVMEnde, "tVm Ende"},
+                                                          {gVFProzent, "VF %"},
+                                                          {gIG, "IG"},
+                                                          {gVG, "VG"}};
+        const TChartanzeige *c = fenster->Charts;
+        QHash<const QCPGraph *, QPair<QString, QString>> b;
+        for (int p : Pruefplaetze) {
+            for (const auto &g : groessen) {
+                b.insert(c->Serie(g.first, p), {g.second, zweistellig(p)});
+                if (c->Vorlaufserie(g.first, p))
+                    b.insert(c->Vorlaufserie(g.first, p), {g.second, zweistellig(p)});
+            }
+            b.insert(c->SerEichkurve(p), {QString(), zweistellig(p)});
+        }
+        for (int s = 1; s <= 3; ++s) {
+            const QString strang = QStringLiteral("S%1").arg(s);
+            b.insert(c->SerSummenstrom(s), {"Strom", strang});
+            b.insert(c->VorSummenstrom(s), {"Strom", strang});
+            b.insert(c->SerStrangtemperatur(s), {"Temperatur", strang});
+            b.insert(c->VorStrangtemperatur(s), {"Temperatur", strang});
+        }
+        b.insert(c->SerGrenzwert, {"Grenzwert", QString()});
+        return b;
+    }
+
+    // Shown: visible, and of a fitted position or string, or holding points.
+    static bool gezeigt(const QCPGraph *g, const QString &farbe) {
+        if (!g->visible()) return false;
+        if (!g->data()->isEmpty()) return true;
+        if (farbe == QLatin1String("S1") || farbe == QLatin1String("S3")) return true;
+        for (int p : Bestueckt)
+            if (farbe == zweistellig(p)) return true;
+        return false;
+    }
+
+    // No two labels of the axis overlap: the distance of neighbouring ticks in pixels is at
+    // least half the extent of each of the two labels.
+    static void labelsGetrennt(const QCPAxis *achse, const QString &name) {
+        if (!achse->visible() || !achse->tickLabels()) return;
+        const QVector<double> ticks = achse->tickVector();
+        const QVector<QString> labels = achse->tickVectorLabels();
+        QCOMPARE(labels.size(), ticks.size());
+        QVERIFY2(ticks.size() >= 2, qPrintable(name));
+        for (int i = 1; i < ticks.size(); ++i) {
+            const double abstand =
+                std::fabs(achse->coordToPixel(ticks[i]) - achse->coordToPixel(ticks[i - 1]));
+            const double noetig =
+                (ausdehnung(achse, labels[i]) + ausdehnung(achse, labels[i - 1])) / 2;
+            QVERIFY2(abstand >= noetig,
+                     qPrintable(QStringLiteral("%1: %2 and %3 %4 px apart, %5 px needed")
+                                    .arg(name, labels[i - 1], labels[i])
+                                    .arg(abstand)
+                                    .arg(noetig)));
+        }
+    }
+
 private slots:
     void initTestCase() { OffscreenRuhig(); }
+
+    void diagrammeLesbar_data() {
+        QTest::addColumn<QSize>("groesse");
+        QTest::addColumn<QString>("seite");
+        for (QSize g : {QSize(1230, 866), QSize(1920, 1080)})
+            for (const char *s : {"Vorlauf", "Werteverlauf", "Eichkurven"})
+                QTest::addRow("%dx%d %s", g.width(), g.height(), s) << g << QString::fromLatin1(s);
+    }
+    void diagrammeLesbar() {
+        QFETCH(QSize, groesse);
+        QFETCH(QString, seite);
+        fenster->show();
+        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        fenster->setGeometry(QRect(QPoint(0, 0), groesse));
+        QTRY_COMPARE(fenster->size(), groesse);
+        mitVersuchsdaten();
+        TChartanzeige *c = fenster->Charts;
+        const QHash<QString, QPair<QWidget *, TChartseite *>> seiten = {
+            {"Vorlauf", {fenster->TABVorlauf, c->SeiteVorlauf()}},
+            {"Werteverlauf", {fenster->TabAuswertung, c->SeiteWerteverlauf()}},
+            {"Eichkurven", {fenster->TabEichkurven, c->SeiteEichkurven()}}};
+        fenster->PageControl->setCurrentWidget(seiten[seite].first);
+        TChartseite *s = seiten[seite].second;
+        QTRY_VERIFY(s->isVisible() && !s->NeuzeichnenAngefordert());
+        // Layouts the showing posted may resize the page once more.
+        QCoreApplication::sendPostedEvents();
+        QTRY_VERIFY(!s->NeuzeichnenAngefordert());
+        Fensterfoto(fenster.get(), QStringLiteral("diagramme_%1x%2_%3")
+                                       .arg(groesse.width())
+                                       .arg(groesse.height())
+                                       .arg(seite));
+
+        // Every chart in view at once, each plot at least 120 px high.
+        QCOMPARE(s->verticalScrollBar()->maximum(), 0);
+        const auto bedeutung = legendenbedeutung();
+        QStringList farbenErwartet;
+        for (TDiagramm *d : s->SichtbareDiagramme()) {
+            const QString name = d->objectName();
+            QVERIFY2(d->axisRect()->height() >= 120,
+                     qPrintable(name + QStringLiteral(": %1 px").arg(d->axisRect()->height())));
+            QVERIFY(d->geometry().bottom() < s->viewport()->height());
+            for (const QCPAxis *achse : {d->xAxis, d->yAxis, d->yAxis2})
+                labelsGetrennt(achse, name);
+
+            // The chart's legend: the quantities of its shown series, in a block beside the plot
+            // that takes at most a quarter of the chart's width and fits its height.
+            QStringList groessen;
+            for (int i = 0; i < d->graphCount(); ++i) {
+                const QCPGraph *g = d->graph(i);
+                QVERIFY2(bedeutung.contains(g), qPrintable(g->name()));
+                const auto [groesse, farbe] = bedeutung[g];
+                const bool da = g == c->SerGrenzwert ? g->visible() : gezeigt(g, farbe);
+                if (!da) continue;
+                if (!groesse.isEmpty() && !groessen.contains(groesse)) groessen.append(groesse);
+                if (!farbe.isEmpty() && !farbenErwartet.contains(farbe))
+                    farbenErwartet.append(farbe);
+            }
+            QStringList legende = d->Legendentexte();
+            legende.sort();
+            groessen.sort();
+            QCOMPARE(legende, groessen);
+            const QRect block = d->Legendenrechteck();
+            QVERIFY2(block.width() <= d->width() / 4, qPrintable(name));
+            QVERIFY(block.isEmpty() || d->rect().contains(block));
+            QVERIFY(block.isEmpty() || block.left() >= d->axisRect()->right());
+        }
+        // The page's legend: the positions and strings of the shown series, beside the charts.
+        QStringList farben;
+        for (const TLegendeneintrag &e : s->Legende()->Eintraege())
+            farben.append(e.text);
+        farben.sort();
+        farbenErwartet.sort();
+        QCOMPARE(farben, farbenErwartet);
+        QVERIFY(farben.size() < 18);
+        QVERIFY(s->Legende()->width() <= s->width() / 4);
+        QVERIFY(s->Legende()->geometry().bottom() < s->viewport()->height());
+    }
 
     void init() {
         Programmende = false;
@@ -137,14 +370,85 @@ private slots:
         a.SchutztuerVerriegelt = true;
         fenster->CheckAnlagenanzeige();
         const QTableWidget *g = fenster->StatusAnzeige;
-        QCOMPARE(g->item(0, 1)->text(), QStringLiteral("LAUDA-Err"));
-        QCOMPARE(g->item(1, 0)->text(), QStringLiteral("12 / 34"));
-        QCOMPARE(g->item(1, 1)->text(), lauda);
-        QCOMPARE(g->item(1, 2)->text(), QStringLiteral("Fehler"));
-        QCOMPARE(g->item(1, 3)->text(), QStringLiteral("Verriegelt"));
-        QCOMPARE(g->item(1, 5)->text(), QStringLiteral("fehlt"));
-        QCOMPARE(g->item(1, 7)->text(), QStringLiteral("12,5 A"));
-        QCOMPARE(g->item(1, 8)->text(), QStringLiteral("-3,0 °C"));
+        QCOMPARE(g->horizontalHeaderItem(1)->text(), QStringLiteral("LAUDA-Err"));
+        QCOMPARE(g->item(0, 0)->text(), QStringLiteral("12 / 34"));
+        QCOMPARE(g->item(0, 1)->text(), lauda);
+        QCOMPARE(g->item(0, 2)->text(), QStringLiteral("Fehler"));
+        QCOMPARE(g->item(0, 3)->text(), QStringLiteral("Verriegelt"));
+        QCOMPARE(g->item(0, 5)->text(), QStringLiteral("fehlt"));
+        QCOMPARE(g->item(0, 7)->text(), QStringLiteral("12,5 A"));
+        QCOMPARE(g->item(0, 8)->text(), QStringLiteral("-3,0 °C"));
+    }
+
+    // At the smallest window the operator widens the LAUDA-Err column by dragging the border of
+    // its header until the longest text shows in full; the widths come back at the next start.
+    void statusspalteBreiterGezogen() {
+        fenster->show();
+        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        fenster->setGeometry(0, 0, 1230, 866);
+        QTRY_COMPARE(fenster->size(), QSize(1230, 866));
+        TAnlagenzustand &a = fenster->Anlage;
+        a.LaudaStoerung = true;
+        a.LaudaBereit = false;
+        a.KuehlwasserFehlt = true;
+        fenster->CheckAnlagenanzeige();
+        QTableWidget *g = fenster->StatusAnzeige;
+        QHeaderView *kopf = g->horizontalHeader();
+        const QStringList titel = {"COUNTER",     "LAUDA-Err",  "LAUDA-Si",  "SCHUTZTÜR",
+                                   "NETZTEIL-Si", "DRUCKLUFT",  "SCHLÜSSEL", "ISTSTROM",
+                                   "RÜCKLAUF",    "PKW-VORLAUF"};
+        QVERIFY(kopf->isVisible());
+        QVERIFY(g->rowViewportPosition(0) >= 0);
+        QVERIFY(g->rowViewportPosition(0) + g->rowHeight(0) <= g->viewport()->height());
+        for (int n = 0; n < 10; ++n) {
+            QCOMPARE(g->horizontalHeaderItem(n)->text(), titel[n]);
+            QCOMPARE(kopf->sectionResizeMode(n), QHeaderView::Interactive);
+            // every header in full at the widths the window starts with
+            const QFontMetrics fett(g->horizontalHeaderItem(n)->font());
+            QVERIFY2(fett.horizontalAdvance(titel[n]) < kopf->sectionSize(n), qPrintable(titel[n]));
+        }
+        const QString text = QStringLiteral("nicht bereit, Kühlwasser fehlt");
+        QCOMPARE(g->item(0, 1)->text(), text);
+        const int rand =
+            2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+        const int noetig = QFontMetrics(g->font()).horizontalAdvance(text) + rand;
+        const QModelIndex zelle = g->model()->index(0, 1);
+        QVERIFY(g->visualRect(zelle).width() < noetig);
+
+        const int x = kopf->sectionViewportPosition(1) + kopf->sectionSize(1) - 1;
+        const QPoint von(x, kopf->height() / 2);
+        const QPoint bis = von + QPoint(noetig - kopf->sectionSize(1) + 4, 0);
+        QTest::mousePress(kopf->viewport(), Qt::LeftButton, {}, von);
+        QMouseEvent ziehen(QEvent::MouseMove, bis, kopf->viewport()->mapToGlobal(bis), Qt::NoButton,
+                           Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(kopf->viewport(), &ziehen);
+        QTest::mouseRelease(kopf->viewport(), Qt::LeftButton, {}, bis);
+        const QRect r = g->visualRect(zelle);
+        QVERIFY2(r.width() >= noetig,
+                 qPrintable(QStringLiteral("%1 < %2").arg(r.width()).arg(noetig)));
+        QVERIFY(g->viewport()->rect().contains(r));
+
+        const int breite = g->columnWidth(1);
+        fenster->Savesettings();
+        QCOMPARE(app->wertAufPlatte(QStringLiteral("mainform"), QStringLiteral("sa_1_width")),
+                 QString::number(breite));
+        fenster.reset();
+        IniClose();
+        fenster = std::make_unique<TFoMainErfassung>();
+        fenster->show();
+        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QCOMPARE(fenster->StatusAnzeige->columnWidth(1), breite);
+    }
+
+    // A width edited to nothing by hand does not hide its column.
+    void spaltenbreiteNullBleibtSichtbar() {
+        fenster.reset();
+        IniClose();
+        app->schreibeIni("[PROGRAMM]\nShowMaximized=nein\n[MAINFORM]\nsa_4_width=0\n");
+        fenster = std::make_unique<TFoMainErfassung>();
+        fenster->show();
+        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QVERIFY(fenster->StatusAnzeige->columnWidth(4) > 0);
     }
 
     void fehlerlabel_data() {

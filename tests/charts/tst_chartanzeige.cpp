@@ -6,6 +6,7 @@
 #include "charts/Chartanzeige.h"
 #include "charts/Eichdaten.h"
 
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -308,31 +309,109 @@ private slots:
 
     void seitenStapelnDieSichtbarenDiagramme_data() {
         QTest::addColumn<QList<int>>("aus");
+        QTest::addColumn<int>("hoehe");
         QTest::addColumn<int>("sichtbar");
-        QTest::newRow("all five") << QList<int>{} << 5;
-        QTest::newRow("without tV and Vd") << QList<int>{Auswahl::ChartTV, Auswahl::ChartUd} << 3;
+        QTest::newRow("all five") << QList<int>{} << 1001 << 5;
+        QTest::newRow("without tV and Vd")
+            << QList<int>{Auswahl::ChartTV, Auswahl::ChartUd} << 1001 << 3;
+        QTest::newRow("all five on a low page: it scrolls") << QList<int>{} << 400 << 5;
         QTest::newRow("none") << QList<int>{Auswahl::ChartT, Auswahl::ChartUI, Auswahl::ChartTV,
                                             Auswahl::ChartUd, Auswahl::ChartStrang}
-                              << 0;
+                              << 1001 << 0;
     }
     void seitenStapelnDieSichtbarenDiagramme() {
         QFETCH(QList<int>, aus);
+        QFETCH(int, hoehe);
         QFETCH(int, sichtbar);
+        for (int z = 1; z <= 30; ++z)
+            m_charts->addNewvaluestoChart(satz(5, 1, z * 10));
         TChartseite *seite = m_charts->SeiteWerteverlauf();
-        seite->resize(800, 1001);
+        seite->resize(800, hoehe);
         seite->show();
         for (int i : aus)
             m_charts->Serienauswahl[i] = false;
         m_charts->ChartauswahlAnwenden();
-        int y = 2;
-        int anzahl = 0;
-        for (TDiagramm *d : m_charts->Verlaufsdiagramme()) {
-            if (d->isHidden()) continue;
-            ++anzahl;
-            QCOMPARE(d->geometry(), QRect(1, y, 798, 1001 / sichtbar - 1));
-            y += 1001 / sichtbar - 1;
+        QTRY_VERIFY(!seite->NeuzeichnenAngefordert());
+        const QList<TDiagramm *> charts = seite->SichtbareDiagramme();
+        QCOMPARE(charts.size(), sichtbar);
+        // From top to bottom in their order, each plot as high as the others and at least
+        // 120 px; the plots line up, and only the lowest chart labels the shared bottom axis.
+        int y = 0;
+        for (TDiagramm *d : charts) {
+            QVERIFY(d->geometry().top() > y);
+            y = d->geometry().bottom();
+            QCOMPARE(d->axisRect()->height(), charts.first()->axisRect()->height());
+            QVERIFY(d->axisRect()->height() >= TChartseite::MindestPlothoehe);
+            QCOMPARE(d->mapTo(seite, d->axisRect()->topLeft()).x(),
+                     charts.first()->mapTo(seite, charts.first()->axisRect()->topLeft()).x());
+            QCOMPARE(d->axisRect()->right(), charts.first()->axisRect()->right());
+            QCOMPARE(d->UntereBeschriftungAn(), d == charts.last());
+            QCOMPARE(d->xAxis->range(), charts.first()->xAxis->range());
         }
-        QCOMPARE(anzahl, sichtbar);
+        QCOMPARE(seite->verticalScrollBar()->maximum() > 0, hoehe < 5 * 120);
+        if (sichtbar == 5)
+            QVERIFY(y - seite->verticalScrollBar()->maximum() < seite->viewport()->height());
+        seite->hide();
+    }
+
+    // The charts of a page show the same stretch of cycles: set on one, it is the range of all;
+    // back on automatic they all span the data of every chart of the page.
+    void seiteTeiltDieUntereAchse() {
+        m_kopf.OT_VMANSTIEGPROZ = 0;
+        for (int z = 100; z <= 500; z += 10)
+            m_charts->addNewvaluestoChart(satz(5, 0, z));
+        m_charts->addNewvaluestoChart(satz(0, 2, 40));
+        m_charts->addNewvaluestoChart(satz(6, 0, 700));
+        TChartseite *seite = m_charts->SeiteWerteverlauf();
+        seite->resize(800, 900);
+        seite->show();
+        seite->Neuzeichnen();
+        for (TDiagramm *d : m_charts->Verlaufsdiagramme())
+            QCOMPARE(d->xAxis->range(), QCPRange(40, 700));
+        m_charts->Chart_tv->Bereich(m_charts->Chart_tv->xAxis, 200, 300);
+        seite->Neuzeichnen();
+        for (TDiagramm *d : m_charts->Verlaufsdiagramme()) {
+            QCOMPARE(d->xAxis->range(), QCPRange(200, 300));
+            QVERIFY(!d->IstAutomatisch(d->xAxis));
+        }
+        m_charts->Chart_Strang->Automatisch(m_charts->Chart_Strang->xAxis, true);
+        seite->Neuzeichnen();
+        for (TDiagramm *d : m_charts->Verlaufsdiagramme())
+            QCOMPARE(d->xAxis->range(), QCPRange(40, 700));
+        seite->hide();
+    }
+
+    // The chart's legend names the quantities and the page's legend the positions of the series
+    // shown: fitted positions, and others only once they hold points.
+    void legendenNennenNurGezeigteSerien() {
+        m_kopf.OT_VMANSTIEGPROZ = 0;
+        m_kopf.BELEGUNG_AKTUELL[12] = true;
+        m_charts->Serienauswahl[Auswahl::TEMP_MIN] = false;
+        m_charts->ChartauswahlAnwenden();
+        TChartseite *seite = m_charts->SeiteWerteverlauf();
+        seite->resize(900, 900);
+        seite->show();
+        auto farben = [seite] {
+            QStringList t;
+            for (const TLegendeneintrag &e : seite->Legende()->Eintraege())
+                t << e.text;
+            return t;
+        };
+        QTRY_VERIFY(!seite->NeuzeichnenAngefordert());
+        QCOMPARE(farben(), (QStringList{"12", "S2"}));
+        QCOMPARE(m_charts->Chart_t->Legendentexte(), QStringList{"Temp Max"});
+        QCOMPARE(m_charts->Chart_Ud->Legendentexte(), QStringList{"VF %"});
+        // The string's point shows from the next refresh on.
+        m_charts->addNewvaluestoChart(satz(25, 3, 1));
+        QTRY_VERIFY(!seite->NeuzeichnenAngefordert());
+        QCOMPARE(farben(), (QStringList{"12", "25", "S2"}));
+        m_charts->addNewvaluestoChart(satz(25, 3, 2));
+        QTRY_VERIFY(!seite->NeuzeichnenAngefordert());
+        QCOMPARE(farben(), (QStringList{"12", "25", "S2", "S3"}));
+        m_charts->Serienauswahl[12] = false;
+        m_charts->ChartauswahlAnwenden();
+        QTRY_VERIFY(!seite->NeuzeichnenAngefordert());
+        QCOMPARE(farben(), (QStringList{"25", "S2", "S3"}));
         seite->hide();
     }
 

@@ -12,6 +12,7 @@
 #include "Tageslog.h"
 #include "TempAppPath.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -200,7 +201,8 @@ private slots:
         QVERIFY(fenster->width() <= qMax(frei.width(), fenster->minimumWidth()));
         QVERIFY(fenster->height() <= qMax(frei.height(), fenster->minimumHeight()));
         QCOMPARE(fenster->StatusAnzeige->columnWidth(3), 1000);
-        QCOMPARE(fenster->StatusAnzeige->columnWidth(4), 0);
+        QCOMPARE(fenster->StatusAnzeige->columnWidth(4),
+                 fenster->StatusAnzeige->horizontalHeader()->minimumSectionSize());
         QVERIFY(!fenster->grab().isNull());
         const QStringList ini = Tageslog(QStringLiteral("INI")).mid(iniVorher.size());
         QCOMPARE(ini.filter(QStringLiteral("FORMS/MAINFORM.bounds=0,0,2000000000")).size(), 1);
