@@ -3,7 +3,6 @@
 #include "app/uFoMainErfassung.h"
 
 #include "app/Datenantwort.h"
-#include "link/Parametertelegramm.h"
 
 #include "bzlib/BZInit.h"
 #include "bzlib/bzlib_msg.h"
@@ -102,12 +101,6 @@ void TFoMainErfassung::DatenmodulVerbunden() {
     h.Refresh_Eichkurven = [this] { Charts->Refresh_Eichkurven(); };
     h.Logzeile = [this](int art, const QString &text) { Link.Logzeile(art, text); };
     h.EichdatenAnfordernLoeschen = [this] { Link.EichdatenAnfordern = false; };
-    // The loaded test's parameters as registered, with the header's count: the stand hands
-    // out again what came after it. No change note: nothing was changed.
-    h.Nachfordern = [this] {
-        Link.Nachforderung = Parametertelegramm(
-            Versuchskopf, {TAU_Eichkurvenbestimmung, Zyklusdauer_Eichkurvenbestimmung});
-    };
     Link.Hooks.Datenantwort = [this](const QString &p) { Datenantwort->Datenantwort(p); };
     Link.Hooks.Eichantwort = [this](const QString &p) { Datenantwort->Eichantwort(p); };
     Datenantwort->SpoolStart();

@@ -170,6 +170,7 @@ private:
     void baueKopfpanelUndCharts();
     void verbindeBefehle();
     void einfacherBefehl(QPushButton *knopf, const QString &befehl);
+    bool parameterGesperrt();
     void speichereKopf();
 
     bool m_schliessenErlaubt = false;
