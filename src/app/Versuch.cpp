@@ -76,11 +76,7 @@ void TFoMainErfassung::baueKopfpanelUndCharts() {
 void TFoMainErfassung::DatenmodulVerbunden() {
     if (!DM418) return;
     FoDoku = new TFoDoku(this);
-    FoNeuerVersuch = new TFoNeuerVersuch(DM418->Auftragsliste, this);
-    // Other stations on the same database server add tests while this one runs.
-    FoNeuerVersuch->AuftragslisteAktualisieren = [] {
-        if (DM418) DM418->LadeAuftragsliste();
-    };
+    FoNeuerVersuch = new TFoNeuerVersuch(*DM418, this);
     Messtabelle = new TMesstabelle(*DM418, TabTabelle);
     TabTabelle->layout()->addWidget(Messtabelle);
     connect(Messtabelle, &TMesstabelle::ExportAngefordert, this, &TFoMainErfassung::BtnExportClick);
