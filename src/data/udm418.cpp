@@ -28,8 +28,14 @@ const QString standardClient = QStringLiteral("libfbclient.so.2");
 const char *const sqlAuftragsliste = "SELECT AUFTRAGKEY, VERSUCHSNR FROM AUFTRAEGE "
                                      "ORDER BY UPPER(VERSUCHSNR)";
 
-const char *const sqlQueryMessung = "SELECT * FROM MESSDATEN WHERE AUFTRAGKEY = :AUFTRAGKEY "
-                                    "ORDER BY ZEITPUNKT, ZYKLUSNR";
+// The columns named in the order of Messung::Spalte, so that the rows read the same whatever
+// order the table keeps them in and whatever columns an upgraded schema adds.
+const char *const sqlQueryMessung =
+    "SELECT AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, EREIGNIS, EREIGNISTEXT, STRANG, SUMMENSTROM, "
+    "TEMPERATUR, BAUTEILNR, TEMP_MAX, TEMP_MIN, VF_ANFANG, VF_ENDE, VM_ANFANG, VM_ENDE, "
+    "TVM_ANFANG, TVM_ENDE, IG, VG, FUNKTION, TEMP_RUECKLAUF, TEMP_VORLAUF FROM MESSDATEN "
+    "WHERE AUFTRAGKEY = :AUFTRAGKEY ORDER BY ZEITPUNKT, ZYKLUSNR";
+static_assert(Messung::Spaltenzahl == 22, "sqlQueryMessung names every column of Messung");
 
 const char *const sqlInsMessdatensatz =
     "EXECUTE PROCEDURE INS_MESSDATENSATZ (:PAUFTRAGKEY, :PZYKLUSNR, :PZEITPUNKT, :PEREIGNISNR, "

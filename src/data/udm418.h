@@ -41,7 +41,8 @@ struct TAuftragsKeyID {
     QString VERSUCHSNR;
 };
 
-// Column numbers of the rows QueryMessungLesen hands out (the MESSDATEN columns in table order).
+// Column numbers of the rows QueryMessungLesen hands out; the query names its columns in this
+// order (the table itself may keep them in any order, with more columns).
 namespace Messung {
 enum Spalte : int {
     AUFTRAGKEY,
@@ -123,8 +124,9 @@ public:
     qint32 SpeichereMessdatensatz(const TMessdatensatz &Satz);
     qint32 SpeichereEreignis(const TMessdatensatz &Satz);
 
-    // QueryMessung: "SELECT * FROM MESSDATEN where Auftragkey = :Auftragkey order by
-    // Zeitpunkt, Zyklusnr" with the key of the last LadeChartdaten (0: none yet, no rows).
+    // QueryMessung: the 22 columns of Messung::Spalte FROM MESSDATEN where Auftragkey =
+    // :Auftragkey order by Zeitpunkt, Zyklusnr, with the key of the last LadeChartdaten (0: none
+    // yet, no rows).
     qint32 QueryMessungAuftragkey() const { return m_messungKey; }
     // Runs QueryMessung and hands every row to zeile (columns: Messung::Spalte; a NULL column
     // reads as a null QVariant) until zeile returns false; the query is finished and its

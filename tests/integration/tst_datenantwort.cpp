@@ -22,18 +22,19 @@ class TestDatenantwort : public QObject {
 
     // The last stored row of a test, by time and cycle, as column name -> value.
     QVariantMap letzteZeile(qint32 key) {
-        const QList<QVariantList> z =
-            u->db.zeilen(QStringLiteral("SELECT * FROM MESSDATEN WHERE AUFTRAGKEY = ? "
-                                        "ORDER BY ZEITPUNKT DESC, ZYKLUSNR DESC"),
-                         {key});
-        QVariantMap m;
-        if (z.isEmpty()) return m;
         static const QStringList spalten = {
             "AUFTRAGKEY",     "ZEITPUNKT",   "ZYKLUSNR",   "EREIGNIS",  "EREIGNISTEXT",
             "STRANG",         "SUMMENSTROM", "TEMPERATUR", "BAUTEILNR", "TEMP_MAX",
             "TEMP_MIN",       "VF_ANFANG",   "VF_ENDE",    "VM_ANFANG", "VM_ENDE",
             "TVM_ANFANG",     "TVM_ENDE",    "IG",         "VG",        "FUNKTION",
             "TEMP_RUECKLAUF", "TEMP_VORLAUF"};
+        const QList<QVariantList> z =
+            u->db.zeilen(QStringLiteral("SELECT ") + spalten.join(QStringLiteral(", ")) +
+                             QStringLiteral(" FROM MESSDATEN WHERE AUFTRAGKEY = ? "
+                                            "ORDER BY ZEITPUNKT DESC, ZYKLUSNR DESC"),
+                         {key});
+        QVariantMap m;
+        if (z.isEmpty()) return m;
         for (int i = 0; i < spalten.size(); ++i)
             m.insert(spalten[i], z.first().value(i));
         return m;
