@@ -135,6 +135,14 @@ void TFoMainErfassung::LadeVersuch(qint32 AUFTRAGKEY) {
     DM418->LadeVersuchskopf(AUFTRAGKEY, Versuchskopf);
     Eichdaten_Laden_und_Anzeigen();
     if (!DM418->LadeChartdaten(AUFTRAGKEY, Chartdaten)) InitChartdaten(Chartdaten);
+    // The table page shows nothing of the test before: the new test's rows when it is open,
+    // otherwise nothing until it is opened (which reads them).
+    if (Messtabelle) {
+        if (PageControl->currentWidget() == TabTabelle)
+            Refreshmessdatengrid();
+        else
+            Messtabelle->Leeren();
+    }
     QApplication::processEvents();
     Record2Anzeige();
     Charts->Showallseries(true);
