@@ -256,16 +256,15 @@ int main(int argc, char *argv[]) {
     const int code = programm.beenden();
     stand.beenden();
 
-    Satzbilanz b =
-        Satzbilanz::erstellen(QStringLiteral("soak %1 min, %2 random faults")
-                                  .arg(minuten)
-                                  .arg(std::accumulate(anzahl.cbegin(), anzahl.cend(), 0)),
-                              standlog, db, key);
     const QDir logs(app.root() + QStringLiteral("/Gemeinsame Dateien/ZYR418"));
     QStringList logdateien;
     for (const QString &n : logs.entryList({QStringLiteral("*.Log")}, QDir::Files))
         logdateien << logs.filePath(n);
-    b.nachgefordert = Satzbilanz::nachforderungenIn(logdateien);
+    Satzbilanz b =
+        Satzbilanz::erstellen(QStringLiteral("soak %1 min, %2 random faults")
+                                  .arg(minuten)
+                                  .arg(std::accumulate(anzahl.cbegin(), anzahl.cend(), 0)),
+                              standlog, db, key, logdateien);
     ausgabe(QStringLiteral("\nfaults brought in:"));
     for (auto it = anzahl.cbegin(); it != anzahl.cend(); ++it)
         ausgabe(QStringLiteral("  %1 %2").arg(it.key(), -44).arg(it.value(), 4));

@@ -41,7 +41,7 @@ const QString Verhalten = QStringLiteral(
     "    stored record, \"TIME record N key=K cycle=C event=E index=I string=S\n"
     "    time=yymmddhhnnss\" (one line; TIME is the PC time with milliseconds, N the record\n"
     "    number, I the linear DUT index 1..18 or 0, S the string or 0, time the record's\n"
-    "    stand time stamp), and a line per record handed out, \"TIME handed N\".\n"
+    "    stand time stamp), and a line per record handed out, \"TIME handed N key=K\".\n"
     "  With --memory FILE the stand appends every registration, stored record, hand-out,\n"
     "    log-off and (about once a second) its cycle count to FILE, one\n"
     "    write per line. Started again with the same FILE (after a kill or power loss) it\n"

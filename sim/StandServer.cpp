@@ -301,7 +301,9 @@ void TStandServer::Registriert(const QByteArray &felder) {
 }
 
 void TStandServer::Ausgegeben(int nummer) {
-    if (protokoll.isOpen()) Zeile("handed " + QByteArray::number(nummer));
+    if (protokoll.isOpen())
+        Zeile("handed " + QByteArray::number(nummer) +
+              " key=" + QByteArray::number(modell.Auftragskey()));
     gedaechtnis.Ausgegeben(nummer);
 }
 

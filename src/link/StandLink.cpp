@@ -258,6 +258,14 @@ void TStandLink::fndsocketClose() {
 void TStandLink::fndsocketConnected() {
     verbindet_ = false;
     if (Programmende) return;
+    // Text of an earlier connection is the part of a reply that the broken connection cut
+    // off; joined to a reply on this one it would make one reply of two.
+    if (!Empfangspuffer.Text().isEmpty()) {
+        Logzeile(1, QStringLiteral("Unvollständige Antwort der letzten Verbindung verworfen: %1 "
+                                   "Zeichen")
+                        .arg(Empfangspuffer.Text().size()));
+        Empfangspuffer.Text().clear();
+    }
     LetzteAktivitaet = Zaehlerstand();
     Rufe(Hooks.CheckAnlagenanzeige);
 }

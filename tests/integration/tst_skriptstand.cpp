@@ -37,6 +37,7 @@ struct Skriptstand {
     int gehalten = 0;
     QList<int> verloren;
     int ausgegeben = 0;
+    int verzoegerungD = 0; // ms before a data reply goes out
 
     ScriptedPeer::Antwort operator()(const QByteArray &befehl) {
         const auto antwort = [](const QByteArray &text) {
@@ -54,11 +55,12 @@ struct Skriptstand {
             if (ausgegeben >= gehalten) return antwort("DE108#");
             ++ausgegeben;
             if (verloren.contains(ausgegeben)) return {};
-            return antwort(
-                'D' +
-                daten(ausgegeben, 5 * ausgegeben, 4, 1, 1, dutA, strA, QString::number(key))
-                    .toLatin1() +
-                '#');
+            return {{'D' +
+                     daten(ausgegeben, 5 * ausgegeben, 4, 1, 1, dutA, strA, QString::number(key))
+                         .toLatin1() +
+                     '#'},
+                    verzoegerungD,
+                    0};
         case 'P':
             return antwort("PE107#");
         default:
@@ -242,6 +244,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(peer->befehle.size() > danach + 5, 10000);
         QCOMPARE(parameterBefehle(), 0);
         QVERIFY(f.isVisible());
+    }
+
+    // A data reply that comes after the time-out, when the program already waits for the reply
+    // to its next command, is a record that arrived: it is stored, and no gap is told.
+    void lateDataReplyIsStored() {
+        programmStarten(400);
+        if (QTest::currentTestFailed()) return;
+        TVersuchskopfDaten k = Pruefversuchskopf(QStringLiteral("SPAET"), {1}, 1000);
+        const qint32 key = PruefversuchSpeichern(*dm, k);
+        QVERIFY(key > 0);
+        m_stand = Skriptstand{key, 3, {}};
+        m_stand.verzoegerungD = 1000;
+        peer->skript = [this](const QByteArray &b) { return m_stand(b); };
+        TFoMainErfassung &f = *fenster;
+        QTRY_COMPARE_WITH_TIMEOUT(f.Versuchskopf.ANZAHLDATENSAETZE, 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(gespeicherteZyklen(key), (QList<int>{5, 10, 15}), 10000);
+        QVERIFY(Tageslog(QString()).filter(QStringLiteral("(Auftrag SPAET)")).isEmpty());
+        QCOMPARE(m_stand.ausgegeben, 3);
     }
 
     // A parameter message the operator gave while the stand was still in the pre-run waits

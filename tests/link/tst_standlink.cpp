@@ -349,6 +349,34 @@ private slots:
         QVERIFY(s.link.Beendet());
         QTRY_VERIFY_WITH_TIMEOUT(!s.peer.verbunden(), Geduld);
     }
+
+    // A reply cut off by a dropped connection is not joined to the first reply of the next
+    // connection: the status that follows reads as it was sent.
+    void replyCutOffByADroppedConnectionIsNotJoinedToTheNext() {
+        Strecke s(100, 500);
+        int teil = 0; // 0: cut the first status reply; 1: answer one status; 2: silence
+        s.peer.skript = [&teil](const QByteArray &b) -> Antwort {
+            if (b != "Z;") return sofort(b.left(1) + "0#");
+            if (teil == 0) {
+                teil = 1;
+                return sofort("Z240501120000,1,0,");
+            }
+            if (teil == 1) {
+                teil = 2;
+                return sofort(Statusantwort().setze(3, 3).setze(4, 417).setze(13, 5).bytes());
+            }
+            return {};
+        };
+        QVERIFY(s.starten());
+        QTRY_COMPARE_WITH_TIMEOUT(s.peer.antwortzeiten.size(), 1, Geduld);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.Empfangspuffer.Text().isEmpty(), Geduld);
+        s.peer.trennen();
+        QTRY_VERIFY_WITH_TIMEOUT(s.peer.verbindungen.size() == 2 && s.link.isonline(), Geduld);
+        QTRY_COMPARE_WITH_TIMEOUT(s.link.Anlage.AnlagenAuftragskey, 417, Geduld);
+        QCOMPARE(int(s.link.Anlage.Betriebsart), 3);
+        QCOMPARE(s.link.Anlage.Datensaetze_Anlage, 5);
+        QCOMPARE(s.zeilen(QStringLiteral("Unvollständige Antwort der letzten Verbindung")), 1);
+    }
 };
 
 QTEST_MAIN(TestStandLink)

@@ -60,7 +60,7 @@ void TstStandAufzeichnung::logHasALineForEveryRecordHandedOut() {
     const QRegularExpression zeile(QStringLiteral(
         R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} record (\d+ key=\d+ cycle=\d+ event=\d+ )"
         R"(index=\d+ string=\d+ time=\d{12})$)"));
-    const QRegularExpression ausgabe(QStringLiteral(R"(^\S+ handed (\d+)$)"));
+    const QRegularExpression ausgabe(QStringLiteral(R"(^\S+ handed (\d+) key=417$)"));
     QStringList protokolliert;
     QList<int> ausgegeben;
     int befehle = 0;
