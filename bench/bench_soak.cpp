@@ -199,6 +199,7 @@ int main(int argc, char *argv[]) {
         {"replies later than Timeout", {"delay 2500"}, 5000, {"delay 0"}},
         {"replies dropped", {"no-reply 3"}, 0, {}},
         {"data replies lost", {"lose-data 2"}, 0, {}},
+        {"data reply cut off by a dropped connection", {"cut-data 1"}, 0, {}},
         {"replies in 1-byte pieces", {"chunk 1 2"}, 5000, {"chunk 0"}},
         {"garbage before replies", {"garbage 40"}, 5000, {"garbage 0"}},
         {"'#' before replies", {"hash-prefix on"}, 5000, {"hash-prefix off"}},

@@ -128,6 +128,7 @@ private:
     void Fehlermeldung(QAbstractSocket::SocketError fehler);
     void PufferAnhaengen(const QString &daten);
     void Antwortbehandeln(QChar buchstabe, QString nutzdaten);
+    bool SpaeteDatenantworten(const QString &text);
     void Statusantwort(const QString &nutzdaten);
     void StatusKopf(const TAntwortfelder &f);
     void StatusFlags(QStringView flags);

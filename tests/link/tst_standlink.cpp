@@ -377,6 +377,35 @@ private slots:
         QCOMPARE(s.link.Anlage.Datensaetze_Anlage, 5);
         QCOMPARE(s.zeilen(QStringLiteral("Unvollständige Antwort der letzten Verbindung")), 1);
     }
+
+    // A data reply that comes after its time-out, while the link waits for the reply to a later
+    // command, is a record that arrived: it is handed on, not thrown away with the text in
+    // front of the expected reply.
+    void dataReplyAfterItsTimeOutIsHandedOn() {
+        Strecke s(3600000, 300);
+        const QByteArray satz = "D417,240501120000,7,70,4,1,1,1,2,3,4,5,6,7,8,9,10,11,12,13,14#";
+        s.peer.skript = [&satz](const QByteArray &b) -> Antwort {
+            if (b == "D;") return sofort(satz, 800);
+            return standardantwort(b);
+        };
+        QStringList daten;
+        s.link.Hooks.Datenantwort = [&daten](const QString &p) { daten << p; };
+        QVERIFY(s.starten());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen, Geduld);
+        s.link.sendandwait(QStringLiteral("D;"));
+        // The next command times out waiting for the data reply and goes out; its own reply
+        // comes at once, the data reply after it.
+        s.link.sendandwait(QStringLiteral("Z;"));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen &&
+                                     s.link.Empfangspuffer.Text().startsWith(QLatin1Char('D')),
+                                 Geduld);
+        QVERIFY(daten.isEmpty());
+        s.link.sendandwait(QStringLiteral("Z;"));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen, Geduld);
+        QCOMPARE(daten, QStringList{QString::fromLatin1(satz.mid(1).chopped(1))});
+        QVERIFY(s.link.Empfangspuffer.Text().isEmpty());
+        QCOMPARE(s.zeilen(QStringLiteral("Datensatz nach dem Timeout erhalten")), 1);
+    }
 };
 
 QTEST_MAIN(TestStandLink)
