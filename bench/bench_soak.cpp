@@ -126,6 +126,7 @@ int main(int argc, char *argv[]) {
         {"replies later than Timeout", {"delay 2500"}, 5000, {"delay 0"}},
         {"replies dropped", {"no-reply 3"}, 0, {}},
         {"data replies lost", {"lose-data 2"}, 0, {}},
+        {"data reply cut off by a dropped connection", {"cut-data 1"}, 0, {}},
         {"replies in 1-byte pieces", {"chunk 1 2"}, 5000, {"chunk 0"}},
         {"garbage before replies", {"garbage 40"}, 5000, {"garbage 0"}},
         {"'#' before replies", {"hash-prefix on"}, 5000, {"hash-prefix off"}},
@@ -183,16 +184,15 @@ int main(int argc, char *argv[]) {
     const int code = programm.beenden();
     stand.beenden();
 
-    Satzbilanz b =
-        Satzbilanz::erstellen(QStringLiteral("soak %1 min, %2 random faults")
-                                  .arg(minuten)
-                                  .arg(std::accumulate(anzahl.cbegin(), anzahl.cend(), 0)),
-                              standlog, db, key);
     const QDir logs(app.root() + QStringLiteral("/Gemeinsame Dateien/ZYR418"));
     QStringList logdateien;
     for (const QString &n : logs.entryList({QStringLiteral("*.Log")}, QDir::Files))
         logdateien << logs.filePath(n);
-    b.nachgefordert = Satzbilanz::nachforderungenIn(logdateien);
+    Satzbilanz b =
+        Satzbilanz::erstellen(QStringLiteral("soak %1 min, %2 random faults")
+                                  .arg(minuten)
+                                  .arg(std::accumulate(anzahl.cbegin(), anzahl.cend(), 0)),
+                              standlog, db, key, logdateien);
     ausgabe(QStringLiteral("\nfaults brought in:"));
     for (auto it = anzahl.cbegin(); it != anzahl.cend(); ++it)
         ausgabe(QStringLiteral("  %1 %2").arg(it.key(), -44).arg(it.value(), 4));

@@ -94,10 +94,6 @@ bool TGedaechtnis::Zeile(const QByteArray &zeile, TStandModell &m) {
         m.ZyklenSetzen(n);
         return true;
     }
-    if (Wort(zeile, "sync", rest) && Anzahl(rest, n)) {
-        m.Abgleichen(n);
-        return true;
-    }
     const QList<QByteArray> f = Wort(zeile, "state", rest) ? rest.split(' ') : QList<QByteArray>{};
     int basis = 0, ausgegeben = 0, zyklen = 0;
     if (f.size() != 3 || !Anzahl(f[0], basis) || !Anzahl(f[1], ausgegeben) || !Anzahl(f[2], zyklen))
@@ -136,10 +132,6 @@ void TGedaechtnis::Schreiben(const QByteArray &zeile) {
 void TGedaechtnis::Registriert(const QByteArray &felder) {
     registrierung = felder;
     Schreiben("register " + felder + '\n');
-}
-
-void TGedaechtnis::Abgeglichen(int anzahl) {
-    Schreiben("sync " + QByteArray::number(anzahl) + '\n');
 }
 
 void TGedaechtnis::Gespeichert(const TDatensatz &d) {

@@ -3,9 +3,9 @@
 // killed and started again with the same file comes back with its registered test, its
 // records, its hand-out pointer and its cycle count (and inactive).
 //
-// Lines: "register FIELDS" (an accepted "P"), "sync N" (a counting-only "P" during a
-// recording), "record D...#" (a stored record as "D" hands it out), "handed N", "cycle N",
-// "logoff" and, heading a compacted file, "state BASE HANDED CYCLE".
+// Lines: "register FIELDS" (an accepted "P"), "record D...#" (a stored record as "D" hands it
+// out), "handed N", "cycle N", "logoff" and, heading a compacted file, "state BASE HANDED
+// CYCLE".
 #pragma once
 
 #include "Standmodell.h"
@@ -23,7 +23,6 @@ public:
     bool Offen() const { return datei.isOpen(); }
 
     void Registriert(const QByteArray &felder);
-    void Abgeglichen(int anzahl);
     void Gespeichert(const TDatensatz &d);
     void Ausgegeben(int nummer);
     void Abgemeldet();

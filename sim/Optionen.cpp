@@ -19,11 +19,11 @@ const QString Beschreibung = QStringLiteral(
 const QString Verhalten = QStringLiteral(
     "Behaviour:\n"
     "  P registers a test (positive key, 63 fields); M logs it off (inactive only). A second\n"
-    "    P of the same test updates its parameters and tells the stand how many records the\n"
-    "    operator program holds (field 32): records after that number are handed out again.\n"
-    "    While recording, a P of the registered test that differs only in fields 31 and 32\n"
-    "    (cycles and records so far) is accepted (P0#) and only does that re-synchronising;\n"
-    "    the recording goes on, the cycle count stays. Any other P while recording: E107.\n"
+    "    P of the same test outside a recording updates its parameters. Every record is\n"
+    "    handed out once: a P never makes the stand hand out a record again (only when field\n"
+    "    32, the records the operator program holds, is beyond every record the stand ever\n"
+    "    stored and none waits, numbering goes on after it). Any P while recording: E107,\n"
+    "    nothing changes.\n"
     "  E runs the calibration curve (mode 1): the chiller steps from TK_START towards TK_END\n"
     "    by TK_INC (at most 50 steps), holds each step TAU seconds, then offers one point\n"
     "    per position (status field 5 = 1) until K fetches it; the last carries 1 in field 37.\n"
@@ -37,13 +37,13 @@ const QString Verhalten = QStringLiteral(
     "  With limits on, a value past its limit stops the test: a record with the error number\n"
     "    and the DUT's values, then Stop on Error (10); status fields 8 and 9 show the error\n"
     "    and its location until the next start or log-off.\n"
-    "  The --log file gets a line per received command, \"TIME COMMAND\", and a line per\n"
+    "  The --log file gets a line per received command, \"TIME COMMAND\", a line per\n"
     "    stored record, \"TIME record N key=K cycle=C event=E index=I string=S\n"
     "    time=yymmddhhnnss\" (one line; TIME is the PC time with milliseconds, N the record\n"
     "    number, I the linear DUT index 1..18 or 0, S the string or 0, time the record's\n"
-    "    stand time stamp).\n"
+    "    stand time stamp), and a line per record handed out, \"TIME handed N key=K\".\n"
     "  With --memory FILE the stand appends every registration, stored record, hand-out,\n"
-    "    re-synchronisation, log-off and (about once a second) its cycle count to FILE, one\n"
+    "    log-off and (about once a second) its cycle count to FILE, one\n"
     "    write per line. Started again with the same FILE (after a kill or power loss) it\n"
     "    comes back with the registered test, the records it held, status field 13, the\n"
     "    hand-out pointer (the next D hands out the record after the last one handed out)\n"
@@ -91,6 +91,10 @@ const QList<TOption> &Optionsliste() {
         {"lose-data", "N",
          "Fault: run the next N \"D\" commands but lose their replies, as on a broken wire "
          "(the records count as handed out)."},
+        {"cut-data", "N",
+         "Fault: run the next N \"D\" commands, send the first half of each reply and close "
+         "the connection, as a link that breaks in the middle of a record (the records count as "
+         "handed out)."},
         {"delay", "MS", "Fault: send every reply MS milliseconds late."},
         {"chunk", "N", "Fault: cut every reply into pieces of N bytes."},
         {"chunk-pause", "MS", "Pause between two pieces of a cut reply (default 5)."},
@@ -171,7 +175,7 @@ bool ServerLesen(const QCommandLineParser &p, TStandOptionen &o, QString &fehler
 
 // The fault options become the control commands they stand for.
 bool StoerungenLesen(const QCommandLineParser &p, TStandOptionen &o, QString &fehler) {
-    static const QStringList einfach = {"no-reply", "lose-data",   "delay",
+    static const QStringList einfach = {"no-reply", "lose-data",   "cut-data", "delay",
                                         "garbage",  "close-after", "refuse"};
     for (const QString &name : einfach)
         if (p.isSet(name)) o.steuerbefehle << name + ' ' + p.value(name);

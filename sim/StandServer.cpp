@@ -130,14 +130,15 @@ void TStandServer::Trennen() {
 
 QString TStandServer::Zaehler() const {
     return QStringLiteral("connections=%1 connected=%2 commands=%3 replies=%4 swallowed=%5 "
-                          "lost-data=%7 dropped-bytes=%6")
+                          "lost-data=%7 cut-data=%8 dropped-bytes=%6")
         .arg(verbindungen)
         .arg(sock ? 1 : 0)
         .arg(befehle)
         .arg(antworten)
         .arg(verschluckt)
         .arg(puffer.Verworfen())
-        .arg(verloren);
+        .arg(verloren)
+        .arg(abgeschnitten);
 }
 
 // A new connection replaces the old one; the stand keeps its state and its records.
@@ -208,8 +209,23 @@ void TStandServer::Ausfuehren(const TBefehl &b) {
         modell.Befehl(b.text);
         --st.datenVerlieren;
         ++verloren;
+    } else if (c == 'D' && st.datenAbschneiden > 0) {
+        --st.datenAbschneiden;
+        Abschneiden(modell.Befehl(b.text));
     } else
         Antworten(modell.Befehl(b.text));
+}
+
+// The connection breaks while a reply is on its way: the first half of it goes out, then the
+// connection is closed. A data record cut so counts as handed out.
+void TStandServer::Abschneiden(const QByteArray &antwort) {
+    if (!sock) return;
+    ++abgeschnitten;
+    warteschlange.clear();
+    if (sock->write(antwort.left(std::max<qsizetype>(1, antwort.size() / 2))) > 0)
+        ++schreibvorgaenge;
+    emit Meldung(QStringLiteral("reply cut off, closing the connection as asked"));
+    sock->disconnectFromHost();
 }
 
 void TStandServer::Antworten(QByteArray antwort) {
@@ -284,11 +300,10 @@ void TStandServer::Registriert(const QByteArray &felder) {
     gedaechtnis.Registriert(felder);
 }
 
-void TStandServer::Abgeglichen(int anzahl) {
-    gedaechtnis.Abgeglichen(anzahl);
-}
-
 void TStandServer::Ausgegeben(int nummer) {
+    if (protokoll.isOpen())
+        Zeile("handed " + QByteArray::number(nummer) +
+              " key=" + QByteArray::number(modell.Auftragskey()));
     gedaechtnis.Ausgegeben(nummer);
 }
 

@@ -24,6 +24,7 @@ namespace sim {
 struct TStoerungen {
     int keineAntwort = 0;       // swallow the next N commands (no reply, not executed)
     int datenVerlieren = 0;     // run the next N "D" commands, lose their replies on the way
+    int datenAbschneiden = 0;   // run the next N "D" commands, cut each reply by a dropped link
     int verzoegerungMs = 0;     // every reply this much later
     int stueckelung = 0;        // send replies in pieces of this many bytes (0 off)
     int stueckPauseMs = 5;      // pause between two pieces
@@ -79,6 +80,7 @@ private:
     void Bearbeiten();
     void Ausfuehren(const TBefehl &b);
     void Antworten(QByteArray antwort);
+    void Abschneiden(const QByteArray &antwort);
     void Ausgeben();
     void Schreiben(const QByteArray &daten, bool ende);
     void Protokollieren(const TBefehl &b);
@@ -86,7 +88,6 @@ private:
 
     // What the model reports (only watched with a log or a record memory file).
     void Registriert(const QByteArray &felder) override;
-    void Abgeglichen(int anzahl) override;
     void Gespeichert(const TDatensatz &d) override;
     void Ausgegeben(int nummer) override;
     void Abgemeldet() override;
@@ -119,6 +120,7 @@ private:
     qint64 zyklenZeitMs = 0;  // and when, on the server's clock
     quint64 muellZaehler = 0;
     qint64 verbindungen = 0, befehle = 0, antworten = 0, verschluckt = 0, verloren = 0;
+    qint64 abgeschnitten = 0;
     qint64 schreibvorgaenge = 0;
 };
 

@@ -251,8 +251,9 @@ void TStandModell::Speichern(int ereignis, int index, int strang) {
 }
 
 // Handed-out records are kept a while for a repeated parameter transfer, then dropped.
+// A record handed out is handed out once: the stand keeps only those still to come.
 void TStandModell::AlteVerwerfen() {
-    while (!datensaetze.empty() && datensaetze.front().nummer < ausgegeben - opt.aufbewahren)
+    while (!datensaetze.empty() && datensaetze.front().nummer <= ausgegeben)
         datensaetze.pop_front();
 }
 

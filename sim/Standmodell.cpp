@@ -68,7 +68,6 @@ QStringList AnlagenfehlerNamen() {
 TStandModell::TStandModell(const TModellOptionen &o) : opt(o), uhrOffsetMs(o.uhrOffsetMs) {
     opt.datensatzAlle = std::max(1, opt.datensatzAlle);
     opt.maxOffen = std::max(1, opt.maxOffen);
-    opt.aufbewahren = std::max(0, opt.aufbewahren);
 }
 
 QByteArray TStandModell::Befehl(const QByteArray &befehl) {
@@ -142,20 +141,13 @@ QByteArray TStandModell::ParameterUebernehmen(const QByteArray &felder) {
     TStandParameter neu;
     if (!ParameterLesen(felder, neu)) return Fehlerantwort('P', FehlerLesen);
     const bool gleich = par.AUFTRAGKEY > 0 && neu.AUFTRAGKEY == par.AUFTRAGKEY;
-    // During a recording the operator station may only tell how many cycles and records it
-    // holds, to have lost records sent again; the recording goes on untouched.
-    if (art == Dauerversuch && gleich && NurZaehlerAnders(par, neu)) {
-        Abgleichen(neu.ANZAHLDATENSAETZE);
-        if (beobachter) beobachter->Abgeglichen(neu.ANZAHLDATENSAETZE);
-        return Quittung('P');
-    }
     // New values reach a calibration curve or a pre-run of the same test from its next step
-    // or cycle on; nothing else may change under a recording, nor may another test take over.
+    // or cycle on; nothing may change under a recording, nor may another test take over.
     if (art == Dauerversuch || (art != Inaktiv && !gleich))
         return Fehlerantwort('P', FalscheBetriebsart);
     if (gleich) {
         BauteileAnpassen(neu);
-        Abgleichen(neu.ANZAHLDATENSAETZE);
+        ZaehlungFortsetzen(neu.ANZAHLDATENSAETZE);
         zyklus = std::max<qint64>(zyklus, neu.ANZAHLZYKLENBISHER);
         par = neu;
     } else {
@@ -172,16 +164,12 @@ QByteArray TStandModell::ParameterUebernehmen(const QByteArray &felder) {
     return Quittung('P');
 }
 
-// The operator station says how many records it holds: hand out from there on, so that
-// records it lost are sent again while the stand still has them. When it holds more than
-// the stand ever stored, numbering goes on after its count.
-void TStandModell::Abgleichen(int anzahl) {
-    if (anzahl > letzteNr) {
-        DatensaetzeLeeren(anzahl);
-        return;
-    }
-    const int aeltester = datensaetze.empty() ? letzteNr + 1 : datensaetze.front().nummer;
-    ausgegeben = std::clamp(anzahl, aeltester - 1, letzteNr);
+// The operator station says how many records of the test it holds. A record is handed out once
+// and never again, whatever that count says; only when the station holds more than the stand
+// ever stored (a stand that lost its memory) and nothing waits to be handed out does the
+// numbering go on after the station's count.
+void TStandModell::ZaehlungFortsetzen(int anzahl) {
+    if (anzahl > letzteNr && ausgegeben == letzteNr) DatensaetzeLeeren(anzahl);
 }
 
 void TStandModell::ZustandSetzen(int basis, int ausgegebenBis, qint64 zyklen) {

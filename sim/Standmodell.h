@@ -103,7 +103,6 @@ class TStandBeobachter {
 public:
     virtual ~TStandBeobachter() = default;
     virtual void Registriert(const QByteArray &felder) = 0; // accepted "P" (fields without ";")
-    virtual void Abgeglichen(int anzahl) = 0; // "P" during a recording changing counts only
     virtual void Gespeichert(const TDatensatz &d) = 0;
     virtual void Ausgegeben(int nummer) = 0; // "D" handed out record nummer
     virtual void Abgemeldet() = 0;
@@ -115,7 +114,6 @@ struct TModellOptionen {
     int ausfaelle = -1;      // DUTs that fail early; -1: one or two, drawn with the seed
     qint64 uhrOffsetMs = 0;  // stand clock minus PC clock at start
     int maxOffen = 500000;   // records held and not yet handed out
-    int aufbewahren = 10000; // handed-out records kept for a repeated parameter transfer
 };
 
 class TStandModell {
@@ -156,8 +154,8 @@ public:
     bool DatensatzUebernehmen(const TDatensatz &d);
     void AusgabeSetzen(int nummer);
     void ZyklenSetzen(qint64 n) { zyklus = std::max<qint64>(0, n); }
-    // Hands out from the record after the given count on (see ParameterUebernehmen).
-    void Abgleichen(int anzahl);
+    // The station's record count from a parameter message (see ParameterUebernehmen).
+    void ZaehlungFortsetzen(int anzahl);
 
 private:
     // Commands (Standmodell.cpp)

@@ -86,6 +86,8 @@ const std::map<QString, Handler> &Handlers() {
                         QString &) { return ZahlSetzen(w, s.Stoerungen().keineAntwort); }},
         {"lose-data", [](TStandServer &s, const QStringList &w,
                          QString &) { return ZahlSetzen(w, s.Stoerungen().datenVerlieren); }},
+        {"cut-data", [](TStandServer &s, const QStringList &w,
+                        QString &) { return ZahlSetzen(w, s.Stoerungen().datenAbschneiden); }},
         {"delay", [](TStandServer &s, const QStringList &w,
                      QString &) { return ZahlSetzen(w, s.Stoerungen().verzoegerungMs); }},
         {"chunk", Chunk},
@@ -131,6 +133,8 @@ QString SteuerHilfe() {
                "  status                  mode, key, cycle, records, faults and counters\n"
                "  no-reply N              swallow the next N commands (no reply, not executed)\n"
                "  lose-data N             run the next N \"D\" commands, lose their replies\n"
+               "  cut-data N              run the next N \"D\" commands, send half of each\n"
+               "                          reply and close the connection\n"
                "  delay MS                send every reply MS milliseconds late (0 = off)\n"
                "  chunk N [PAUSE_MS]      cut replies into pieces of N bytes (0 = off)\n"
                "  garbage N               put N junk bytes before every reply (0 = off)\n"

@@ -140,7 +140,9 @@ QByteArray TStandModell::Datenantwort() {
     if (stelle >= datensaetze.size()) return "DE" + QByteArray::number(KeineDaten) + '#';
     ausgegeben = nummer;
     if (beobachter) beobachter->Ausgegeben(nummer);
-    return DatensatzText(datensaetze[stelle]);
+    const QByteArray text = DatensatzText(datensaetze[stelle]);
+    AlteVerwerfen();
+    return text;
 }
 
 QByteArray TStandModell::Eichantwort() {

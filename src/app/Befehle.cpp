@@ -61,20 +61,26 @@ void TFoMainErfassung::BtnEichkurveClick() {
     Link.sendandwait(BefehlEichkurve);
 }
 
-void TFoMainErfassung::BtnParameterStartClick() {
+// A recording stand takes no parameters; nothing is saved or sent then.
+bool TFoMainErfassung::parameterGesperrt() {
+    if (!Link.Daueraufzeichnung()) return false;
     // The message names the test shown; the hidden picker may still hold an older choice.
-    if (Anlage.VersuchAktiv && Anlage.Betriebsart == 3) {
-        ErrInfo(QStringLiteral("Parameter für Auftrag ") + Versuchskopf.VERSUCHSNR +
-                QStringLiteral(" können nicht übertragen werden."));
-        return;
-    }
-    if (!Anzeige2Record()) return;
+    ErrInfo(QStringLiteral("Parameter für Auftrag ") + Versuchskopf.VERSUCHSNR +
+            QStringLiteral(" können nicht übertragen werden."));
+    return true;
+}
+
+void TFoMainErfassung::BtnParameterStartClick() {
+    if (parameterGesperrt() || !Anzeige2Record()) return;
     QString notiz;
     int strang = 0;
     int element = 0;
     int gesamtzyklen = 0;
-    if (FoDoku &&
-        FoDoku->DokuAbfragen(notiz, strang, element, Versuchskopf.AUFTRAGKEY, gesamtzyklen)) {
+    const bool dokumentiert = FoDoku && FoDoku->DokuAbfragen(notiz, strang, element,
+                                                             Versuchskopf.AUFTRAGKEY, gesamtzyklen);
+    // The stand may have begun to record while the change note was written.
+    if (parameterGesperrt()) return;
+    if (dokumentiert) {
         if (!notiz.isEmpty())
             Versuchskopf.KOMMENTAR += QStringLiteral("\r\n") +
                                       QDateTime::currentDateTime().toString(

@@ -24,8 +24,6 @@ constexpr int eichplaetze = 18;
 constexpr int feldEichkurveFertig = 37;
 // Log lines without a kind letter, like the line of a failed cycle insert.
 constexpr int logArt = 4;
-// Requests to hand out lost records again before they are taken as gone at the stand.
-constexpr int maxNachforderungen = 3;
 
 qint16 low16(int wert) {
     return qint16(quint16(wert & 0xFFFF));
@@ -87,23 +85,28 @@ void TDatenantwort::datenantwort(const QString &nutzdaten) {
     versuchWechseln();
     // After the switch, so the record's own test gets its calibration and its end.
     if (M.BAUTEILNR > 0) sperrschichttemperaturen();
-    if (M.AUFTRAGKEY != 0 && luecke(nummer)) return;
-    // A record at or below the count, or one handed out again after a gap, may be stored
-    // already (its reply was taken before the program ended hard, say).
+    if (M.AUFTRAGKEY != 0) lueckeMelden(nummer);
+    // A record at or below the count may be stored already (handed out again after a restart
+    // of the stand). So may the one after the count when it is the first of its test since the
+    // header was read: a program that ended between a record's insert and its header left the
+    // header one behind.
+    const bool ersterDesKopfs = M.AUFTRAGKEY != m_letzterKey;
+    m_letzterKey = M.AUFTRAGKEY;
     const bool pruefen =
-        M.AUFTRAGKEY != 0 && (nummer <= V.ANZAHLDATENSAETZE ||
-                              (V.AUFTRAGKEY == m_nachforderungKey && nummer <= m_unsicherBis));
+        M.AUFTRAGKEY != 0 &&
+        (nummer <= V.ANZAHLDATENSAETZE || (ersterDesKopfs && nummer == V.ANZAHLDATENSAETZE + 1));
     const bool vorhanden = pruefen && schonGespeichert(messwerte);
     if (IstVersuchsende(M.EREIGNISNR)) V.VERSUCHSSTATUS = true;
     zaehlerFortschreiben(nummer);
     // The record before the header: a program ended between the two finds the header behind
-    // its records, and the gap rule fetches the missing number again without a double.
-    const bool fehlgeschlagen = !vorhanden && einfuegenFehlgeschlagen(messwerte, nummer, pruefen);
+    // its records, and a record handed out again is looked up instead of stored twice.
+    const TEinfuegen ergebnis =
+        vorhanden ? TEinfuegen::Nicht : speichern(messwerte, nummer, pruefen);
     if (m_dm) m_dm->SpeichereVersuchskopf(V, false);
     rufe(Hooks.Record2Anzeige);
     if (vorhanden) return; // its values are on the charts already
     if (Hooks.addNewvaluestoChart) Hooks.addNewvaluestoChart(M);
-    if (messwerte && fehlgeschlagen)
+    if (messwerte && ergebnis == TEinfuegen::Fehlgeschlagen)
         log(QStringLiteral("Fehler beim Speichern von Zyklusdaten ") + V.VERSUCHSNR +
             QStringLiteral(" Z:") + QString::number(V.ANZAHLZYKLENBISHER));
 }
@@ -156,34 +159,21 @@ void TDatenantwort::versuchWechseln() {
     rufe(Hooks.CheckAnlagenanzeige);
 }
 
-// The stand numbers its records without gaps. A record beyond the next one means that records
-// were handed out which never reached this program (a reply lost with a broken connection or a
-// program ended hard): the record is set aside and the stand is asked to hand out again after
-// the header's count. Should the stand hold them no more, the record is taken after a few
-// requests and the loss is reported. True when the record is set aside.
-bool TDatenantwort::luecke(qint32 datensatznummer) {
-    const qint32 bisher = V.ANZAHLDATENSAETZE;
-    if (datensatznummer <= bisher + 1 || !Hooks.Nachfordern) return false;
-    const QString bereich =
-        QStringLiteral("Datensätze %1 bis %2").arg(bisher + 1).arg(datensatznummer - 1);
-    if (m_nachforderungKey != V.AUFTRAGKEY || m_nachforderungAb != bisher) {
-        m_nachforderungKey = V.AUFTRAGKEY;
-        m_nachforderungAb = bisher;
-        m_nachforderungen = 0;
-    }
-    m_unsicherBis = qMax(m_unsicherBis, datensatznummer);
-    if (m_nachforderungen < maxNachforderungen) {
-        ++m_nachforderungen;
-        log(bereich + QStringLiteral(" nicht erhalten - beim Stand neu angefordert (Auftrag %1)")
-                          .arg(V.VERSUCHSNR));
-        Hooks.Nachfordern();
-        return true;
-    }
-    const QString text =
-        bereich + QStringLiteral(" beim Stand nicht mehr vorhanden (Auftrag %1)").arg(V.VERSUCHSNR);
+// The stand numbers its records without gaps and hands each out once. A record beyond the next
+// number means that the ones between were handed out and never arrived (a reply lost with a
+// broken connection, or taken by a program that ended hard). The record itself is stored like
+// any other; the loss is told once, since the count passes the gap with this record.
+void TDatenantwort::lueckeMelden(qint32 datensatznummer) {
+    const qint32 von = V.ANZAHLDATENSAETZE + 1;
+    const qint32 bis = datensatznummer - 1;
+    if (bis < von) return;
+    const QString bereich = von == bis ? QStringLiteral("Datensatz %1").arg(von)
+                                       : QStringLiteral("Datensätze %1 bis %2").arg(von).arg(bis);
+    const QString text = bereich + QStringLiteral(" beim Stand abgeholt, aber nicht erhalten "
+                                                  "(Auftrag %1)")
+                                       .arg(V.VERSUCHSNR);
     log(text);
     meldung(text);
-    return false;
 }
 
 // Whether an equal row of the record is in the database already (then it is not stored again).
@@ -200,21 +190,22 @@ void TDatenantwort::zaehlerFortschreiben(qint32 datensatznummer) {
     if (V.ANZAHLDATENSAETZE < datensatznummer) V.ANZAHLDATENSAETZE = datensatznummer;
 }
 
-// True when an insert was tried and the database did not take the record; then, and while
-// earlier records still wait, the record goes to the spool.
-bool TDatenantwort::einfuegenFehlgeschlagen(bool messwerte, qint32 datensatznummer, bool pruefen) {
-    if (M.AUFTRAGKEY == 0) return false; // no test: nothing is stored
+// Stores the record, or puts it into the spool when the database does not take it or earlier
+// records still wait there. Fehlgeschlagen only when an insert ran and failed.
+TDatenantwort::TEinfuegen TDatenantwort::speichern(bool messwerte, qint32 datensatznummer,
+                                                   bool pruefen) {
+    if (M.AUFTRAGKEY == 0) return TEinfuegen::Nicht; // no test: nothing is stored
     if (!m_spool.Leer()) {
         // A record that may be stored already is looked for when it is delivered.
         spoolen(messwerte, pruefen, datensatznummer);
-        return false;
+        return TEinfuegen::Gespoolt;
     }
     qint32 ergebnis = SpeichernNichtAusgefuehrt;
     if (m_dm) ergebnis = messwerte ? m_dm->SpeichereMessdatensatz(M) : m_dm->SpeichereEreignis(M);
-    if (ergebnis == SpeichernErfolgreich) return false;
+    if (ergebnis == SpeichernErfolgreich) return TEinfuegen::Gespeichert;
     spoolen(messwerte, pruefen || ergebnis == SpeichernFehlgeschlagen, datensatznummer);
     fehlschlag(TStandLink::Zaehlerstand());
-    return true;
+    return ergebnis == SpeichernFehlgeschlagen ? TEinfuegen::Fehlgeschlagen : TEinfuegen::Gespoolt;
 }
 
 void TDatenantwort::spoolen(bool messwerte, bool versucht, qint32 datensatznummer) {

@@ -29,8 +29,6 @@ struct TDatenantwortHooks {
     std::function<void(int, const QString &)> Logzeile;              // day log and debug listing
     std::function<void(const QString &)> ErrInfo;                    // unset: the message window
     std::function<void()> EichdatenAnfordernLoeschen;                // the link's request flag
-    // Asks the stand to hand out the loaded test's records again after the header's count.
-    std::function<void()> Nachfordern;
 };
 
 // Section "ZYR418" of the settings file; the spool file lies in the data folder.
@@ -77,6 +75,9 @@ public:
 
 private:
     enum class TLieferung { Geliefert, Abgewiesen, Fehler };
+    // What became of a received record: not stored (no test, or stored already), stored,
+    // put into the spool without an insert, or an insert that ran and failed (then spooled).
+    enum class TEinfuegen { Nicht, Gespeichert, Gespoolt, Fehlgeschlagen };
 
     void datenantwort(const QString &nutzdaten);
     qint32 kopfFelder(const TAntwortfelder &f);
@@ -84,10 +85,10 @@ private:
     void sperrschichttemperaturen();
     void strangFelder(const TAntwortfelder &f);
     void versuchWechseln();
-    bool luecke(qint32 datensatznummer);
+    void lueckeMelden(qint32 datensatznummer);
     bool schonGespeichert(bool messwerte);
     void zaehlerFortschreiben(qint32 datensatznummer);
-    bool einfuegenFehlgeschlagen(bool messwerte, qint32 datensatznummer, bool pruefen);
+    TEinfuegen speichern(bool messwerte, qint32 datensatznummer, bool pruefen);
     void spoolen(bool messwerte, bool versucht, qint32 datensatznummer);
 
     void nachliefern(bool erzwingen);
@@ -119,11 +120,6 @@ private:
     qint64 m_letzteMeldung = -1;
     qsizetype m_nachgetragen = 0; // delivered since the outage began
     bool m_eichdateiFehler = false;
-    bool m_liefert = false; // a delivery is running
-    // Records asked for again after a gap: the test, the header's count at the request, how
-    // often it was asked, and the number up to which a record may be in the database already.
-    qint32 m_nachforderungKey = 0;
-    qint32 m_nachforderungAb = -1;
-    int m_nachforderungen = 0;
-    qint32 m_unsicherBis = 0;
+    bool m_liefert = false;  // a delivery is running
+    qint32 m_letzterKey = 0; // test of the last data reply handled
 };

@@ -3,7 +3,6 @@
 #include "app/uFoMainErfassung.h"
 
 #include "app/Datenantwort.h"
-#include "link/Parametertelegramm.h"
 
 #include "bzlib/BZInit.h"
 #include "bzlib/bzlib_msg.h"
@@ -81,11 +80,7 @@ void TFoMainErfassung::baueKopfpanelUndCharts() {
 void TFoMainErfassung::DatenmodulVerbunden() {
     if (!DM418) return;
     FoDoku = new TFoDoku(this);
-    FoNeuerVersuch = new TFoNeuerVersuch(DM418->Auftragsliste, this);
-    // Other stations on the same database server add tests while this one runs.
-    FoNeuerVersuch->AuftragslisteAktualisieren = [] {
-        if (DM418) DM418->LadeAuftragsliste();
-    };
+    FoNeuerVersuch = new TFoNeuerVersuch(*DM418, this);
     Messtabelle = new TMesstabelle(*DM418, TabTabelle);
     TabTabelle->layout()->addWidget(Messtabelle);
     connect(Messtabelle, &TMesstabelle::ExportAngefordert, this, &TFoMainErfassung::BtnExportClick);
@@ -106,12 +101,6 @@ void TFoMainErfassung::DatenmodulVerbunden() {
     h.Refresh_Eichkurven = [this] { Charts->Refresh_Eichkurven(); };
     h.Logzeile = [this](int art, const QString &text) { Link.Logzeile(art, text); };
     h.EichdatenAnfordernLoeschen = [this] { Link.EichdatenAnfordern = false; };
-    // The loaded test's parameters as registered, with the header's count: the stand hands
-    // out again what came after it. No change note: nothing was changed.
-    h.Nachfordern = [this] {
-        Link.Nachforderung = Parametertelegramm(
-            Versuchskopf, {TAU_Eichkurvenbestimmung, Zyklusdauer_Eichkurvenbestimmung});
-    };
     Link.Hooks.Datenantwort = [this](const QString &p) { Datenantwort->Datenantwort(p); };
     Link.Hooks.Eichantwort = [this](const QString &p) { Datenantwort->Eichantwort(p); };
     Datenantwort->SpoolStart();
@@ -159,6 +148,14 @@ void TFoMainErfassung::LadeVersuch(qint32 AUFTRAGKEY) {
     }
     Eichdaten_Laden_und_Anzeigen();
     if (!DM418->LadeChartdaten(AUFTRAGKEY, Chartdaten)) InitChartdaten(Chartdaten);
+    // The table page shows nothing of the test before: the new test's rows when it is open,
+    // otherwise nothing until it is opened (which reads them).
+    if (Messtabelle) {
+        if (PageControl->currentWidget() == TabTabelle)
+            Refreshmessdatengrid();
+        else
+            Messtabelle->Leeren();
+    }
     QApplication::processEvents();
     Record2Anzeige();
     Charts->Showallseries(true);

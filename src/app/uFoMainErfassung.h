@@ -181,6 +181,7 @@ private:
     void baueKopfpanelUndCharts();
     void verbindeBefehle();
     void einfacherBefehl(QPushButton *knopf, const QString &befehl);
+    bool parameterGesperrt();
     void speichereKopf();
     void LadefehlerMelden(qint32 AUFTRAGKEY);
     void AnzeigeTimerStarten();

@@ -233,6 +233,18 @@ void handaenderungenUebernehmen(QStringList &uebernommen, QStringList &ueberschr
     }
 }
 
+// A settings file that cannot be written (its folder gone, the disk full) is logged once until
+// a write succeeds again; every write tries again.
+bool g_schreibfehler = false;
+
+void schreibfehlerMelden(const QString &grund) {
+    if (g_schreibfehler) return;
+    g_schreibfehler = true;
+    LogText(QStringLiteral("INI"), QStringLiteral("Einstellungen nicht gespeichert: ") +
+                                       IniFileName + QStringLiteral(" (") + grund +
+                                       QLatin1Char(')'));
+}
+
 void mischenMelden(const QStringList &uebernommen, const QStringList &ueberschrieben) {
     // Key names only: a value may be a password.
     if (!uebernommen.isEmpty())
@@ -275,11 +287,13 @@ void IniOpen() {
     g_ini = std::move(ini);
 }
 
+// At the end of the program nobody may be there to answer a box: a settings file that cannot
+// be written is logged, and the program ends all the same.
 void IniClose() {
     if (!g_ini) return;
     if (!IniFlush())
-        Meldungsbox(TBoxArt::Information,
-                    QStringLiteral("Fehler beim Schliessen von ") + IniFileName, TBoxKnoepfe::Ok);
+        LogText(QStringLiteral("INI"), QStringLiteral("Fehler beim Schliessen von ") + IniFileName +
+                                           QStringLiteral(": Einstellungen nicht gespeichert"));
     g_ini.reset();
 }
 
@@ -339,12 +353,17 @@ bool IniFlush() {
     // Temporary file and rename: the old file stays whole until the new one is complete,
     // also when the process dies or the disk fills up mid-write.
     QSaveFile file(IniFileName);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(out.data(), qint64(out.size())) != qint64(out.size())) {
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok && file.write(out.data(), qint64(out.size())) != qint64(out.size())) {
         file.cancelWriting();
+        ok = false;
+    }
+    ok = ok && file.commit();
+    if (!ok) {
+        schreibfehlerMelden(file.errorString());
         return false;
     }
-    if (!file.commit()) return false;
+    g_schreibfehler = false;
     g_basis = QByteArray::fromStdString(out);
     g_geaendert.clear();
     mischenMelden(uebernommen, ueberschrieben);

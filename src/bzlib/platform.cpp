@@ -1,5 +1,8 @@
 #include "platform.h"
 
+#include "BZInit.h"
+#include "bzlib_Logging.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -54,6 +57,12 @@ TBoxErgebnis standardBox(TBoxArt art, const QString &text, TBoxKnoepfe knoepfe) 
 } // namespace
 
 TBoxErgebnis Meldungsbox(TBoxArt art, const QString &text, TBoxKnoepfe knoepfe) {
+    // Once the program ends nobody may be there to answer (a stop from a service manager, the
+    // end of the session): the text goes to the day log and the box is taken as dismissed.
+    if (Programmende) {
+        LogText(QStringLiteral("Meldung"), text);
+        return knoepfe == TBoxKnoepfe::Ok ? TBoxErgebnis::Ok : TBoxErgebnis::Abbrechen;
+    }
     return handler() ? handler()(art, text, knoepfe) : standardBox(art, text, knoepfe);
 }
 

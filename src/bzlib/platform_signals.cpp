@@ -130,7 +130,8 @@ void ProgrammBeenden() {
 void ProgrammAufraeumen() {
     Programmende = true;
     MsgEnde();
-    LogBeenden();
+    // The settings before the log: a file that cannot be written is told in the log.
     IniClose();
+    LogBeenden();
     BZEnde();
 }

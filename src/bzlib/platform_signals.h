@@ -16,5 +16,6 @@ void SetBeendenFunktion(std::function<void()> funktion);
 // end and the end of the event loop. Only the first request counts.
 void ProgrammBeenden();
 
-// The last steps after the event loop: log closed, settings flushed, the library's end.
+// The last steps after the event loop: settings flushed (a failure is logged, never asked
+// about), log closed, the library's end.
 void ProgrammAufraeumen();

@@ -119,6 +119,12 @@ bool TMessungModell::Laden(TDM418 &dm) {
     return ok;
 }
 
+void TMessungModell::Leeren() {
+    beginResetModel();
+    m_zeilen.clear();
+    endResetModel();
+}
+
 QVariant TMessungModell::Wert(int zeile, int spalte) const {
     if (zeile < 0 || zeile >= m_zeilen.size() || spalte < 0 || spalte >= Spaltenzahl) return {};
     const TZeile &z = m_zeilen[zeile];
@@ -254,6 +260,10 @@ bool TMesstabelle::Refreshmessdatengrid() {
     }
     NeuesteZeileWaehlen();
     return true;
+}
+
+void TMesstabelle::Leeren() {
+    Modell->Leeren();
 }
 
 // The newest row is the last one of the query (ordered by time and cycle), wherever the

@@ -34,6 +34,8 @@ public:
     // Reads every row of the data module's QueryMessung; on failure the model is empty and
     // false is returned.
     bool Laden(TDM418 &dm);
+    // No rows.
+    void Leeren();
     // The value of a cell as read from the database; a null QVariant for NULL.
     QVariant Wert(int zeile, int spalte) const;
 
@@ -66,6 +68,8 @@ public:
     // Reads all rows of the test again and selects the newest one. A failure is shown in a
     // message box and leaves the table empty; false then.
     bool Refreshmessdatengrid();
+    // Shows no rows until the next refresh (another test was loaded).
+    void Leeren();
 
     // The column layout (order, widths, hidden key column, sort column) in the settings file.
     void LadeLayout();

@@ -1,5 +1,6 @@
 #include "data/Ufoneuerversuch.h"
 
+#include "bzlib/BZLIB_STR.h"
 #include "data/Versuchskopfpanel.h"
 
 #include <QHBoxLayout>
@@ -16,6 +17,10 @@ const QString TextFehlendeAngaben =
     QStringLiteral("Versuchsnr. oder Bauteilbelegung\nnicht angegeben");
 const QString TextExistiert = QStringLiteral("Versuchsnr. existiert bereits");
 const QString TextZuLang = QStringLiteral("Versuchsnr. zu lang\n(höchstens %1 Zeichen)");
+const QString TextZeichen =
+    QStringLiteral("Versuchsnr. enthält Zeichen, die nicht gespeichert werden können:\n%1");
+const QString TextNichtGeprueft =
+    QStringLiteral("Versuchsnr. kann nicht geprüft werden:\nDatenbank nicht erreichbar");
 
 bool irgendeinePosition(const TVersuchskopfDaten &Kopf) {
     for (int p : Pruefplaetze)
@@ -23,10 +28,22 @@ bool irgendeinePosition(const TVersuchskopfDaten &Kopf) {
     return false;
 }
 
+// The characters of the text that Windows-1252, the database's character set, cannot hold
+// (they would be stored as "?").
+QString nichtSpeicherbar(const QString &text) {
+    QString fremd;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype laenge = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString zeichen = text.mid(i, laenge);
+        if (FromAnsi(ToAnsi(zeichen)) != zeichen && !fremd.contains(zeichen)) fremd += zeichen;
+        i += laenge;
+    }
+    return fremd;
+}
+
 } // namespace
 
-TFoNeuerVersuch::TFoNeuerVersuch(const QVector<TAuftragsKeyID> &Auftragsliste, QWidget *parent)
-    : QDialog(parent), m_auftragsliste(Auftragsliste) {
+TFoNeuerVersuch::TFoNeuerVersuch(TDM418 &DM, QWidget *parent) : QDialog(parent), m_dm(DM) {
     setObjectName(QStringLiteral("FoNeuerVersuch"));
     setWindowTitle(QStringLiteral("Neuen Versuch erstellen"));
     // No close box: the window closes through its two buttons (or Escape) only.
@@ -91,21 +108,28 @@ bool TFoNeuerVersuch::Dialog2Kopf(TVersuchskopfDaten &Kopf, QString *fehler) con
 }
 
 // The reason why the editors do not make a valid new test; empty when they do.
-QString TFoNeuerVersuch::Pruefung() const {
+QString TFoNeuerVersuch::Pruefung() {
     TVersuchskopfDaten probe;
     QString fehler;
     if (!Dialog2Kopf(probe, &fehler)) return fehler;
     if (!irgendeinePosition(probe) || probe.VERSUCHSNR.trimmed().isEmpty())
         return TextFehlendeAngaben;
     if (probe.VERSUCHSNR.size() > MaxVersuchsnrLaenge) return TextZuLang.arg(MaxVersuchsnrLaenge);
-    for (const TAuftragsKeyID &a : m_auftragsliste)
-        if (a.VERSUCHSNR.compare(probe.VERSUCHSNR, Qt::CaseInsensitive) == 0) return TextExistiert;
-    return {};
+    // Such a character would be stored as "?" and the number could then equal another one.
+    const QString fremd = nichtSpeicherbar(probe.VERSUCHSNR);
+    if (!fremd.isEmpty()) return TextZeichen.arg(fremd);
+    switch (m_dm.VersuchsnrVergeben(probe.VERSUCHSNR)) {
+    case 0:
+        return {};
+    case 1:
+        return TextExistiert;
+    default:
+        return TextNichtGeprueft;
+    }
 }
 
 bool TFoNeuerVersuch::FormCloseQuery(int Ergebnis) {
     if (Ergebnis != QDialog::Accepted) return true;
-    if (AuftragslisteAktualisieren) AuftragslisteAktualisieren();
     const QString grund = Pruefung();
     if (grund.isEmpty()) return true;
     Meldung(grund);

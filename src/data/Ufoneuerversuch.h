@@ -1,16 +1,14 @@
 // The new-test dialog "Neuen Versuch erstellen": the header editors of the main window's panel
 // plus the test number, started from the test shown before with number, comment, counters and
-// positions cleared. OK closes only with a number that is given, at most 20 characters long and
-// not in use yet, and with at least one position.
+// positions cleared. OK closes only with a number that is given, at most 20 characters long,
+// storable in the database's character set (Windows-1252) and not in use yet, and with at least
+// one position.
 #pragma once
 
 #include "data/Versuchskopf.h"
 #include "data/udm418.h"
 
 #include <QDialog>
-#include <QVector>
-
-#include <functional>
 
 class QLineEdit;
 class QMessageBox;
@@ -25,14 +23,9 @@ public:
     // could then equal another test's number.
     static constexpr int MaxVersuchsnrLaenge = 20;
 
-    // The duplicate check reads the order list it is given (the data module's Auftragsliste),
-    // which must outlive the dialog.
-    explicit TFoNeuerVersuch(const QVector<TAuftragsKeyID> &Auftragsliste,
-                             QWidget *parent = nullptr);
-
-    // Reads the order list anew from the database; called at OK before the duplicate check, so
-    // a number another station took meanwhile is refused. Unset: the list is taken as it is.
-    std::function<void()> AuftragslisteAktualisieren;
+    // The duplicate check asks the database of the data module at OK (so a number another
+    // station took meanwhile is refused too); the module must outlive the dialog.
+    explicit TFoNeuerVersuch(TDM418 &DM, QWidget *parent = nullptr);
 
     // Resets Kopf (InitVersuchskopf with the positions), shows it and runs the dialog. True when
     // the operator confirmed valid data, which Kopf then holds; otherwise Kopf stays reset.
@@ -58,8 +51,8 @@ protected:
 
 private:
     void FormCreate();
-    QString Pruefung() const;
+    QString Pruefung();
     void Meldung(const QString &text);
 
-    const QVector<TAuftragsKeyID> &m_auftragsliste;
+    TDM418 &m_dm;
 };

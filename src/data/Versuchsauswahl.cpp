@@ -29,13 +29,21 @@ TNeuerVersuch NeuenVersuchAnlegen(TDM418 &dm, TFoNeuerVersuch &dialog,
     if (!dialog.NeuerVersuchAbfragen(neu)) return ergebnis;
     ergebnis.Bestaetigt = true;
     ergebnis.Versuchsnr = neu.VERSUCHSNR;
-    dm.SpeichereVersuchskopf(neu, true);
+    const TKopfNeu gespeichert = dm.NeuerVersuchskopf(neu);
+    // A failed reload keeps the list that was there (the data module logs it); the new test
+    // is loaded by the key that came back all the same.
     dm.LadeAuftragsliste();
-    ergebnis.AUFTRAGKEY = AuftragKey(dm.Auftragsliste, neu.VERSUCHSNR.toUpper());
-    if (ergebnis.AUFTRAGKEY == 0)
-        Meldungsbox(TBoxArt::Information,
-                    QStringLiteral("Versuch ") + neu.VERSUCHSNR +
-                        QStringLiteral(" wurde nicht gespeichert"),
-                    TBoxKnoepfe::Ok);
+    if (gespeichert == TKopfNeu::Gespeichert) {
+        ergebnis.AUFTRAGKEY = neu.AUFTRAGKEY;
+        return ergebnis;
+    }
+    const QString text =
+        gespeichert == TKopfNeu::NichtGespeichert
+            ? QStringLiteral("Versuch ") + neu.VERSUCHSNR +
+                  QStringLiteral(" wurde nicht gespeichert")
+            : QStringLiteral("Versuch ") + neu.VERSUCHSNR +
+                  QStringLiteral(" wurde gespeichert, aber nicht wiedergefunden.\n"
+                                 "Er wird nicht geladen; bitte in der Versuchsliste wählen.");
+    Meldungsbox(TBoxArt::Information, text, TBoxKnoepfe::Ok);
     return ergebnis;
 }

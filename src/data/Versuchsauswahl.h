@@ -21,11 +21,11 @@ qint32 AuftragKey(const QVector<TAuftragsKeyID> &Auftragsliste, const QString &V
 struct TNeuerVersuch {
     bool Bestaetigt = false; // the operator confirmed the dialog
     QString Versuchsnr;      // the new test's number as typed
-    qint32 AUFTRAGKEY = 0;   // its key in the reread order list; 0 when not stored
+    qint32 AUFTRAGKEY = 0;   // the key its row was read back with; 0 when not stored or not found
 };
 
 // Runs the dialog on a copy of Kopf (the header as the panel shows it). A confirmed test is
-// stored as a new row, the order list is read again and the new test's key looked up by its
-// upper-cased number. When the stored test is not in the list, the operator is told.
+// stored as a new row and read back by its key; the order list is read again. When the test
+// was not stored, or its row cannot be read back, the operator is told and no key comes back.
 TNeuerVersuch NeuenVersuchAnlegen(TDM418 &dm, TFoNeuerVersuch &dialog,
                                   const TVersuchskopfDaten &Kopf);

@@ -335,7 +335,7 @@ void TVersuchskopfpanel::Record2Anzeige(const TVersuchskopfDaten &Kopf) {
     EdMessstrom->setValue(Kopf.MESSSTROM);
     EDMessverzoegerung->setValue(Kopf.MESSVERZOEGERUNG);
     EdGatespannung->setValue(Kopf.GATESPANNUNG);
-    EdKommentar->setPlainText(Kopf.KOMMENTAR);
+    EdKommentar->setPlainText(KommentarZeilen(Kopf.KOMMENTAR));
     zeigeZaehlerfelder(Kopf);
     zeigePositionen(Kopf);
     EdLastdauer_T01_06->setValue(Kopf.LASTDAUER_T01_06);
@@ -389,7 +389,7 @@ bool TVersuchskopfpanel::Anzeige2Record(TVersuchskopfDaten &Kopf, QString *fehle
     Kopf.MESSSTROM = EdMessstrom->value();
     Kopf.MESSVERZOEGERUNG = qint32(std::lround(EDMessverzoegerung->value()));
     Kopf.GATESPANNUNG = EdGatespannung->value();
-    Kopf.KOMMENTAR = EdKommentar->toPlainText();
+    Kopf.KOMMENTAR = KommentarText(EdKommentar->toPlainText());
     Kopf.BAUTEILART = Bauteilart();
     if (!lesePositionen(Kopf, fehler)) return false;
     Kopf.LASTDAUER_T01_06 = EdLastdauer_T01_06->value();
@@ -505,4 +505,17 @@ TPositionsgrid *TVersuchskopfpanel::GridVonPosition(int position, int *zeile) co
     }
     if (zeile) *zeile = position % 10 - 1;
     return Positionsgrid(StrangVonPosition(position));
+}
+
+QString KommentarZeilen(const QString &KOMMENTAR) {
+    QString t = KOMMENTAR;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+QString KommentarText(const QString &Zeilen) {
+    QString t = KommentarZeilen(Zeilen);
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
 }

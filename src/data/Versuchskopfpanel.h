@@ -26,6 +26,12 @@ enum class TKopfpanelArt { Hauptfenster, NeuerVersuch };
 void SetzeNurLesen(QWidget *editor, bool nurLesen);
 bool IstNurLesen(const QWidget *editor);
 
+// The notes (KOMMENTAR) keep CR LF between their lines, as the change notes are appended; the
+// editor knows only LF. KommentarZeilen gives the editor's text (any CR LF, CR or LF a line
+// break), KommentarText the notes from it (every line break CR LF).
+QString KommentarZeilen(const QString &KOMMENTAR);
+QString KommentarText(const QString &Zeilen);
+
 // The picture of a device kind (1 Diode, 2 IGBT) for the choice, 16 x 16 pixels.
 QIcon BauteilartBild(int bauteilart);
 

@@ -28,8 +28,14 @@ const QString standardClient = QStringLiteral("libfbclient.so.2");
 const char *const sqlAuftragsliste = "SELECT AUFTRAGKEY, VERSUCHSNR FROM AUFTRAEGE "
                                      "ORDER BY UPPER(VERSUCHSNR)";
 
-const char *const sqlQueryMessung = "SELECT * FROM MESSDATEN WHERE AUFTRAGKEY = :AUFTRAGKEY "
-                                    "ORDER BY ZEITPUNKT, ZYKLUSNR";
+// The columns named in the order of Messung::Spalte, so that the rows read the same whatever
+// order the table keeps them in and whatever columns an upgraded schema adds.
+const char *const sqlQueryMessung =
+    "SELECT AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, EREIGNIS, EREIGNISTEXT, STRANG, SUMMENSTROM, "
+    "TEMPERATUR, BAUTEILNR, TEMP_MAX, TEMP_MIN, VF_ANFANG, VF_ENDE, VM_ANFANG, VM_ENDE, "
+    "TVM_ANFANG, TVM_ENDE, IG, VG, FUNKTION, TEMP_RUECKLAUF, TEMP_VORLAUF FROM MESSDATEN "
+    "WHERE AUFTRAGKEY = :AUFTRAGKEY ORDER BY ZEITPUNKT, ZYKLUSNR";
+static_assert(Messung::Spaltenzahl == 22, "sqlQueryMessung names every column of Messung");
 
 const char *const sqlInsMessdatensatz =
     "EXECUTE PROCEDURE INS_MESSDATENSATZ (:PAUFTRAGKEY, :PZYKLUSNR, :PZEITPUNKT, :PEREIGNISNR, "
@@ -195,27 +201,49 @@ void TDM418::DataModuleDestroy() {
 }
 
 bool TDM418::LadeAuftragsliste() {
-    Auftragsliste.clear();
-    if (!m_verbunden) return false;
+    if (!m_verbunden) {
+        fehler(QStringLiteral("Auftragsliste nicht gelesen: keine Datenbankverbindung - die "
+                              "bisherige Liste bleibt"));
+        return false;
+    }
     const QSqlDatabase db = QSqlDatabase::database(verbindungsname(TaRead), false);
     Transaktion ta(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!ta.offen() || !q.exec(QLatin1String(sqlAuftragsliste))) {
-        fehler(Fehlertext(QStringLiteral("Auftragsliste nicht gelesen"),
-                          ta.offen() ? q.lastError() : db.lastError()));
-        return false;
-    }
-    while (q.next())
-        Auftragsliste.append({q.value(0).toInt(), q.value(1).toString()});
-    const QSqlError e = q.lastError();
+    const bool ok = ta.offen() && q.exec(QLatin1String(sqlAuftragsliste));
+    QVector<TAuftragsKeyID> liste;
+    while (ok && q.next())
+        liste.append({q.value(0).toInt(), q.value(1).toString()});
+    const QSqlError e = ta.offen() ? q.lastError() : db.lastError();
     q.clear();
-    if (e.isValid() || !ta.commit()) {
-        Auftragsliste.clear();
-        fehler(Fehlertext(QStringLiteral("Auftragsliste nicht gelesen"), e));
+    if (!ok || e.isValid() || !ta.commit()) {
+        // A list that went missing would let a number in use pass as new, and empty the pick
+        // list under the operator: the old one stays.
+        fehler(Fehlertext(
+            QStringLiteral("Auftragsliste nicht gelesen - die bisherige Liste bleibt"), e));
         return false;
     }
+    Auftragsliste = std::move(liste);
     return true;
+}
+
+int TDM418::VersuchsnrVergeben(const QString &Versuchsnr) {
+    if (!m_verbunden) return -1;
+    const QSqlDatabase db = QSqlDatabase::database(verbindungsname(TaRead), false);
+    Transaktion ta(db);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool ok = ta.offen() && q.exec(QStringLiteral("SELECT VERSUCHSNR FROM AUFTRAEGE"));
+    bool vergeben = false;
+    while (ok && !vergeben && q.next())
+        vergeben = q.value(0).toString().compare(Versuchsnr, Qt::CaseInsensitive) == 0;
+    const QSqlError e = ta.offen() ? q.lastError() : db.lastError();
+    q.clear();
+    if (!ok || e.isValid() || !ta.commit()) {
+        fehler(Fehlertext(QStringLiteral("Versuchsnummern nicht gelesen"), e));
+        return -1;
+    }
+    return vergeben ? 1 : 0;
 }
 
 qint32 TDM418::SpeichereMessdatensatz(const TMessdatensatz &Satz) {

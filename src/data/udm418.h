@@ -41,7 +41,8 @@ struct TAuftragsKeyID {
     QString VERSUCHSNR;
 };
 
-// Column numbers of the rows QueryMessungLesen hands out (the MESSDATEN columns in table order).
+// Column numbers of the rows QueryMessungLesen hands out; the query names its columns in this
+// order (the table itself may keep them in any order, with more columns).
 namespace Messung {
 enum Spalte : int {
     AUFTRAGKEY,
@@ -70,6 +71,13 @@ enum Spalte : int {
 };
 } // namespace Messung
 
+// What became of a new header row.
+enum class TKopfNeu {
+    Gespeichert,      // inserted, read back, the header is bound to it
+    NichtGespeichert, // the insert failed (or no connection)
+    NichtGelesen,     // inserted, but the row could not be read back
+};
+
 // Results of SpeichereMessdatensatz and SpeichereEreignis.
 constexpr qint32 SpeichernNichtAusgefuehrt = 0; // key 0, no connection, or preparing failed
 constexpr qint32 SpeichernErfolgreich = 2;      // executed and committed
@@ -92,7 +100,7 @@ public:
     QString LetzterFehler() const { return m_fehler; }
 
     // Rebuilds Auftragsliste, ordered by the upper-cased test number; false on failure (then
-    // the list is empty).
+    // the list stays as it was, and the log says so).
     bool LadeAuftragsliste();
     // Reads the header row of the key into Kopf (calibration tables untouched). A missing key
     // resets Kopf with InitVersuchskopf(Kopf, true) and returns false.
@@ -101,19 +109,28 @@ public:
     // missing), not for want of the key; LetzterFehler tells why. The same fault of repeated
     // loads is logged once, until a load succeeds or the fault changes.
     bool KopfLesefehler() const { return !m_kopffehler.isEmpty(); }
-    // Neu: inserts a new row with a key from GEN_AUFTRAGKEY and sets Kopf.BELEGUNG from
-    // BELEGUNG_AKTUELL. Otherwise updates the row the last LadeVersuchskopf found (or the last
-    // insert made); BELEGUNG and VERSUCHSSTATUSTEXT keep their stored values. When the last load
-    // found no row, nothing is written.
-    void SpeichereVersuchskopf(TVersuchskopfDaten &Kopf, bool Neu);
+    // Neu: NeuerVersuchskopf. Otherwise updates the row the last LadeVersuchskopf found (or
+    // the last insert made); BELEGUNG and VERSUCHSSTATUSTEXT keep their stored values. Nothing
+    // is written when the last load found no row or when that row is not Kopf's test
+    // (Kopf.AUFTRAGKEY). True when the row was written.
+    bool SpeichereVersuchskopf(TVersuchskopfDaten &Kopf, bool Neu);
+    // Inserts a new row with a key from GEN_AUFTRAGKEY (Kopf.BELEGUNG := BELEGUNG_AKTUELL),
+    // reads it back by that key (or, should the row have got another key, by its number) and
+    // binds the header to the key that came back: Kopf.AUFTRAGKEY and the row later updates
+    // go to. When the row cannot be read back, the header stays bound to the row it was on.
+    TKopfNeu NeuerVersuchskopf(TVersuchskopfDaten &Kopf);
+    // Whether a stored test has this number, without regard to case, as the database holds it
+    // now: 1 yes, 0 no, -1 the database could not be asked.
+    int VersuchsnrVergeben(const QString &Versuchsnr);
     // Fills the chart data from the test's rows; true when the test has at least one row.
     // Also makes the key the parameter of QueryMessung.
     bool LadeChartdaten(qint32 AUFTRAGKEY, TChartDaten &Chartdaten);
     qint32 SpeichereMessdatensatz(const TMessdatensatz &Satz);
     qint32 SpeichereEreignis(const TMessdatensatz &Satz);
 
-    // QueryMessung: "SELECT * FROM MESSDATEN where Auftragkey = :Auftragkey order by
-    // Zeitpunkt, Zyklusnr" with the key of the last LadeChartdaten (0: none yet, no rows).
+    // QueryMessung: the 22 columns of Messung::Spalte FROM MESSDATEN where Auftragkey =
+    // :Auftragkey order by Zeitpunkt, Zyklusnr, with the key of the last LadeChartdaten (0: none
+    // yet, no rows).
     qint32 QueryMessungAuftragkey() const { return m_messungKey; }
     // Runs QueryMessung and hands every row to zeile (columns: Messung::Spalte; a NULL column
     // reads as a null QVariant) until zeile returns false; the query is finished and its
@@ -148,7 +165,8 @@ private:
     bool verbindungenOeffnen();
     void fehler(const QString &text);
     qint32 speichereProzedur(const TMessdatensatz &Satz, bool messdatensatz);
-    bool kopfEinfuegen(TVersuchskopfDaten &Kopf);
+    bool kopfEinfuegen(TVersuchskopfDaten &Kopf, qint32 &key);
+    qint32 neuenKopfFinden(qint32 key, const QString &Versuchsnr);
     bool kopfAendern(const TVersuchskopfDaten &Kopf);
     bool chartdatenLesen(qint32 AUFTRAGKEY, TChartDaten &Chartdaten, qint64 &zeilen);
 

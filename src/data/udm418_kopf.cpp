@@ -226,18 +226,39 @@ bool TDM418::LadeVersuchskopf(qint32 AUFTRAGKEY, TVersuchskopfDaten &Kopf) {
     return Kopf.AUFTRAGKEY == AUFTRAGKEY;
 }
 
-void TDM418::SpeichereVersuchskopf(TVersuchskopfDaten &Kopf, bool Neu) {
-    if (Neu)
-        for (int p : Pruefplaetze)
-            Kopf.BELEGUNG[p] = Kopf.BELEGUNG_AKTUELL[p];
-    if (!m_verbunden || (!Neu && m_kopfKey == 0)) return;
-    if (Neu)
-        kopfEinfuegen(Kopf);
-    else
-        kopfAendern(Kopf);
+bool TDM418::SpeichereVersuchskopf(TVersuchskopfDaten &Kopf, bool Neu) {
+    if (Neu) return NeuerVersuchskopf(Kopf) == TKopfNeu::Gespeichert;
+    if (!m_verbunden || m_kopfKey == 0) return false;
+    // A header goes to its own row only: the one the data module stands on must be its test.
+    if (Kopf.AUFTRAGKEY != m_kopfKey) {
+        fehler(QStringLiteral("Versuchskopf %1 (%2) nicht gespeichert: geladen ist Versuch %3")
+                   .arg(Kopf.AUFTRAGKEY)
+                   .arg(Kopf.VERSUCHSNR)
+                   .arg(m_kopfKey));
+        return false;
+    }
+    return kopfAendern(Kopf);
 }
 
-bool TDM418::kopfEinfuegen(TVersuchskopfDaten &Kopf) {
+TKopfNeu TDM418::NeuerVersuchskopf(TVersuchskopfDaten &Kopf) {
+    for (int p : Pruefplaetze)
+        Kopf.BELEGUNG[p] = Kopf.BELEGUNG_AKTUELL[p];
+    if (!m_verbunden) {
+        fehler(QStringLiteral("Neuer Versuchskopf nicht gespeichert: keine Datenbankverbindung"));
+        return TKopfNeu::NichtGespeichert;
+    }
+    qint32 key = 0;
+    if (!kopfEinfuegen(Kopf, key)) return TKopfNeu::NichtGespeichert;
+    // Bound to the row as the database hands it back, never to the key that was meant for it
+    // (a trigger of other software may give the row another key).
+    const qint32 gelesen = neuenKopfFinden(key, Kopf.VERSUCHSNR);
+    if (gelesen == 0) return TKopfNeu::NichtGelesen;
+    Kopf.AUFTRAGKEY = gelesen;
+    m_kopfKey = gelesen;
+    return TKopfNeu::Gespeichert;
+}
+
+bool TDM418::kopfEinfuegen(TVersuchskopfDaten &Kopf, qint32 &key) {
     const QSqlDatabase db = QSqlDatabase::database(verbindungsname(TaWrite), false);
     Transaktion ta(db);
     QSqlQuery q(db);
@@ -246,7 +267,7 @@ bool TDM418::kopfEinfuegen(TVersuchskopfDaten &Kopf) {
               q.exec(QStringLiteral("SELECT GEN_ID(GEN_AUFTRAGKEY, 1) "
                                     "FROM RDB$DATABASE")) &&
               q.next();
-    const qint32 key = ok ? q.value(0).toInt() : 0;
+    key = ok ? q.value(0).toInt() : 0;
     TSpaltenwerte werte = kopfWerte(Kopf);
     werte.prepend({QStringLiteral("AUFTRAGKEY"), key});
     werte.append({QStringLiteral("BELEGUNG"), Positionstext(Kopf.BELEGUNG)});
@@ -257,8 +278,44 @@ bool TDM418::kopfEinfuegen(TVersuchskopfDaten &Kopf) {
         fehler(Fehlertext(QStringLiteral("Neuer Versuchskopf nicht gespeichert"), e));
         return false;
     }
-    m_kopfKey = key;
     return true;
+}
+
+// The key of the row just inserted: the row of the key it was given when it carries the test
+// number as stored, otherwise the one row with that number. 0 when neither is found.
+qint32 TDM418::neuenKopfFinden(qint32 key, const QString &Versuchsnr) {
+    const QString nummer = Textwert(Versuchsnr, 20).toString();
+    const QSqlDatabase db = QSqlDatabase::database(verbindungsname(TaRead), false);
+    Transaktion ta(db);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = ta.offen() && q.prepare(QStringLiteral("SELECT AUFTRAGKEY, VERSUCHSNR FROM "
+                                                     "AUFTRAEGE WHERE AUFTRAGKEY = :KEY OR "
+                                                     "VERSUCHSNR = :VERSUCHSNR"));
+    q.bindValue(QStringLiteral(":KEY"), key);
+    q.bindValue(QStringLiteral(":VERSUCHSNR"), nummer);
+    ok = ok && q.exec();
+    qint32 eigener = 0;
+    QList<qint32> gleicheNummer;
+    while (ok && q.next()) {
+        if (q.value(1).toString() != nummer) continue;
+        const qint32 k = q.value(0).toInt();
+        if (k == key) eigener = k;
+        gleicheNummer << k;
+    }
+    const QSqlError e = ta.offen() ? q.lastError() : db.lastError();
+    q.clear();
+    if (!ok || e.isValid() || !ta.commit()) {
+        fehler(Fehlertext(QStringLiteral("Neuer Versuchskopf nicht wieder gelesen"), e));
+        return 0;
+    }
+    if (eigener != 0) return eigener;
+    if (gleicheNummer.size() == 1) return gleicheNummer.first();
+    fehler(QStringLiteral("Neuer Versuchskopf %1 nicht wieder gefunden (%2 Zeilen mit der "
+                          "Nummer)")
+               .arg(Versuchsnr)
+               .arg(gleicheNummer.size()));
+    return 0;
 }
 
 bool TDM418::kopfAendern(const TVersuchskopfDaten &Kopf) {

@@ -6,6 +6,7 @@
 #include "bzlib/bzlib_msg.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -60,8 +61,16 @@ void TStandLink::Checkempfang() {
         h = puffer.indexOf(QLatin1Char('#'));
         if (l < 0 || h < 0) return;
         if (l > h) {
-            // Text up to a "#" in front of the letter belongs to no reply we wait for.
+            // Text up to a "#" in front of the letter belongs to no reply we wait for. A whole
+            // data reply in it came after its time-out: the record did arrive and is stored all
+            // the same.
+            const QString vorne = puffer.left(l);
             puffer.remove(0, l);
+            if (SpaeteDatenantworten(vorne)) {
+                // Their handling may have let window messages run: look at the buffer afresh.
+                Checkempfang();
+                return;
+            }
             h = puffer.indexOf(QLatin1Char('#'));
             if (h < 0) return; // the expected reply is still arriving
             l = 0;
@@ -80,6 +89,20 @@ void TStandLink::Checkempfang() {
     puffer.remove(0, h + 1);
     if (antwort.size() < 2) return; // a bare letter is consumed without effect
     Antwortbehandeln(antwort.at(0), antwort.mid(1));
+}
+
+// The data replies ("D" + digits, signs and commas of at least seven fields + "#") in text that
+// is no reply to the command outstanding, in the order they came; true when there was one.
+bool TStandLink::SpaeteDatenantworten(const QString &text) {
+    static const QRegularExpression datenantwort(QStringLiteral("D(-?\\d+(?:,-?\\d*){6,})#"));
+    bool gefunden = false;
+    for (auto it = datenantwort.globalMatch(text); it.hasNext();) {
+        const QString nutzdaten = it.next().captured(1);
+        Logzeile(1, QStringLiteral("Datensatz nach dem Timeout erhalten"));
+        Antwortbehandeln(QLatin1Char('D'), nutzdaten);
+        gefunden = true;
+    }
+    return gefunden;
 }
 
 void TStandLink::Antwortbehandeln(QChar buchstabe, QString nutzdaten) {

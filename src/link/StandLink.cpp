@@ -63,6 +63,9 @@ int Socketzustand(QAbstractSocket::SocketState s) {
 
 } // namespace
 
+const QString TextParameterGesperrt =
+    QStringLiteral("Parameter können während der Aufzeichnung nicht übertragen werden.");
+
 TStandLink::TStandLink(QObject *parent) : QObject(parent) {
     ConnTimer.setInterval(500);
     ConnTimer.setTimerType(Qt::PreciseTimer);
@@ -149,7 +152,6 @@ void TStandLink::Abfragen(qint64 jetzt) {
         sendandwait(QLatin1Char('T') + ZeitStempel(QDateTime::currentDateTime()) +
                     QLatin1Char(';'));
     }
-    if (!Nachforderung.isEmpty()) sendandwait(std::exchange(Nachforderung, QString()));
     if (DatenAnfordern) {
         DatenAnfordern = false;
         sendandwait(QStringLiteral("D;"));
@@ -205,9 +207,20 @@ bool TStandLink::Zeitum() const {
 
 void TStandLink::SendeNaechsten() {
     const TWartenderBefehl befehl = warteschlange_.takeFirst();
+    if (ParameterGesperrt(befehl.text)) return;
     if (AntwortOffen) ErrInfo(QStringLiteral("Timeout"));
     Sende(befehl.text);
     AntwortOffen = true;
+}
+
+// A recording stand refuses new parameters. A parameter message given before the recording
+// began and still waiting for its turn is dropped when a status reply shows the recording.
+bool TStandLink::ParameterGesperrt(const QString &text) {
+    if (!text.startsWith(QLatin1Char('P')) || !Daueraufzeichnung()) return false;
+    Logzeile(1, QStringLiteral("Parameter nicht gesendet: der Stand zeichnet auf (Auftrag %1)")
+                    .arg(Anlage.AnlagenAuftragskey));
+    ErrInfo(TextParameterGesperrt);
+    return true;
 }
 
 bool TStandLink::Sende(const QString &text) {
@@ -250,6 +263,14 @@ void TStandLink::fndsocketClose() {
 void TStandLink::fndsocketConnected() {
     verbindet_ = false;
     if (Programmende) return;
+    // Text of an earlier connection is the part of a reply that the broken connection cut
+    // off; joined to a reply on this one it would make one reply of two.
+    if (!Empfangspuffer.Text().isEmpty()) {
+        Logzeile(1, QStringLiteral("Unvollständige Antwort der letzten Verbindung verworfen: %1 "
+                                   "Zeichen")
+                        .arg(Empfangspuffer.Text().size()));
+        Empfangspuffer.Text().clear();
+    }
     LetzteAktivitaet = Zaehlerstand();
     Rufe(Hooks.CheckAnlagenanzeige);
 }

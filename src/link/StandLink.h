@@ -30,6 +30,9 @@ struct TLinkHooks {
 
 class TAntwortfelder;
 
+// The message when a parameter message meets a recording stand.
+extern const QString TextParameterGesperrt;
+
 // Background of the CAN status label.
 enum class TCanfarbe { Weiss, Gelb, Rot };
 
@@ -46,6 +49,8 @@ public:
     quint16 Port() const { return port_; }
 
     bool isonline() const;
+    // The last status reply shows the stand recording a test (mode 3, Dauerversuch).
+    bool Daueraufzeichnung() const { return Anlage.VersuchAktiv && Anlage.Betriebsart == 3; }
     bool Sende(const QString &text);
     void sendandwait(const QString &text);
     void RestartConntimer();
@@ -96,9 +101,6 @@ public:
     bool DatenAnfordern = false;
     bool EichdatenAnfordern = false;
     bool ZeitSenden = false;
-    // A parameter message that asks the stand to hand out records again from the header's
-    // count; the next tick sends it before any further "D;". Empty: none.
-    QString Nachforderung;
     bool EmpfangAktiv = false;
     qint64 LetzteAbfrage = 0;
     qint64 LetzteAktivitaet = 0;
@@ -130,11 +132,13 @@ private:
     bool Wartet(quint64 nummer) const;
     bool Zeitum() const;
     void SendeNaechsten();
+    bool ParameterGesperrt(const QString &text);
     void Neuverbinden();
     void Zustandswechsel(QAbstractSocket::SocketState neu);
     void Fehlermeldung(QAbstractSocket::SocketError fehler);
     void PufferAnhaengen(const QString &daten);
     void Antwortbehandeln(QChar buchstabe, QString nutzdaten);
+    bool SpaeteDatenantworten(const QString &text);
     void Statusantwort(const QString &nutzdaten);
     void StatusKopf(const TAntwortfelder &f);
     void StatusFlags(QStringView flags);

@@ -144,7 +144,21 @@ private slots:
         QVERIFY(boxen.isEmpty());
     }
 
+    // The rows read the same from a MESSDATEN whose columns lie in another order, with one
+    // more column (an upgraded schema).
+    void showsTheTestsRowsWithCaptionsAndFormats_data() {
+        QTest::addColumn<bool>("umgebaut");
+        QTest::newRow("schema as created") << false;
+        QTest::newRow("columns in another order, one more") << true;
+    }
+
     void showsTheTestsRowsWithCaptionsAndFormats() {
+        QFETCH(bool, umgebaut);
+        if (umgebaut) {
+            dm->DataModuleDestroy();
+            QVERIFY2(db->messdatenUmbauen(), qPrintable(db->fehler()));
+            QVERIFY(dm->DataModuleCreate());
+        }
         dm->LadeChartdaten(key, *chart);
         TMesstabelle t(*dm);
         t.resize(1400, 300);
@@ -206,7 +220,7 @@ private slots:
                                                  "",       "",
                                                  "",       ""}));
         QCOMPARE(ausgewaehlteZeile(t), 3);
-        Fensterfoto(&t, QStringLiteral("messtabelle"));
+        if (!umgebaut) Fensterfoto(&t, QStringLiteral("messtabelle"));
     }
 
     void formatsFollowTheProcessDecimalSeparator_data() {

@@ -4,6 +4,7 @@
 // new-test flow that stores the confirmed test and finds it again in the reread list.
 #include "Fensterfoto.h"
 #include "OffscreenRuhig.h"
+#include "Tageslog.h"
 #include "TempAppPath.h"
 #include "TempDatabase.h"
 
@@ -79,6 +80,20 @@ class TestNeuerVersuch : public QObject {
     std::unique_ptr<TFoNeuerVersuch> dlg;
     std::unique_ptr<QObject> timer;
     QStringList boxen;
+    QTemporaryDir logordner;
+
+    // A BEFORE INSERT trigger of other software on AUFTRAEGE, in place before the data module
+    // connects again.
+    void trigger(const QString &rumpf) {
+        dm->DataModuleDestroy();
+        QVERIFY(db->ausfuehren(QStringLiteral("CREATE EXCEPTION ABGEWIESEN 'abgewiesen'")));
+        QVERIFY2(db->ausfuehren(QStringLiteral("CREATE TRIGGER FREMD_BI FOR AUFTRAEGE BEFORE "
+                                               "INSERT POSITION 10 AS BEGIN ") +
+                                rumpf + QStringLiteral(" END")),
+                 qPrintable(db->fehler()));
+        db->trennen();
+        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->LetzterFehler()));
+    }
 
     void anlegen(const QString &nr) {
         TVersuchskopfDaten k = gezeigterVersuch();
@@ -120,6 +135,9 @@ private slots:
     void initTestCase() {
         OffscreenRuhig();
         Startdatum = QDate(2024, 1, 2);
+        AppName = QStringLiteral("tst_neuerversuch");
+        CommonAppPath = logordner.path();
+        COM_Logging = true;
     }
 
     void init() {
@@ -139,7 +157,7 @@ private slots:
         QVERIFY(dm->LadeAuftragsliste());
         QCOMPARE(dm->Auftragsliste.size(), 2);
         timer = std::make_unique<QObject>();
-        dlg = std::make_unique<TFoNeuerVersuch>(dm->Auftragsliste);
+        dlg = std::make_unique<TFoNeuerVersuch>(*dm);
     }
 
     void cleanup() {
@@ -180,6 +198,16 @@ private slots:
         QTest::newRow("trailing blank accepted") << "ABC-1 " << QList<int>{1} << QString();
         QTest::newRow("20 characters accepted")
             << "12345678901234567890" << QList<int>{21} << QString();
+        QTest::newRow("characters outside Windows-1252")
+            << "Prüf✓ Łódź" << QList<int>{1}
+            << QStringLiteral("Versuchsnr. enthält Zeichen, die nicht gespeichert werden "
+                              "können:\n✓Łź");
+        QTest::newRow("outside the Basic Multilingual Plane")
+            << "V-\U0001F600" << QList<int>{1}
+            << QStringLiteral("Versuchsnr. enthält Zeichen, die nicht gespeichert werden "
+                              "können:\n\U0001F600");
+        QTest::newRow("umlauts and euro sign are Windows-1252")
+            << "Prüf €-ß" << QList<int>{1} << QString();
     }
     void validationRefusesOrAccepts() {
         QFETCH(QString, nr);
@@ -199,9 +227,8 @@ private slots:
     }
 
     // Several stations share one database: a number another station stored after this one
-    // read its list is found when OK is pressed.
+    // read its list is found when OK is pressed. The check asks the database, not the list.
     void numberTakenMeanwhileByAnotherStationIsRefused() {
-        dlg->AuftragslisteAktualisieren = [this] { dm->LadeAuftragsliste(); };
         {
             TDM418 andereStation(db->zugang());
             QVERIFY(andereStation.DataModuleCreate());
@@ -217,7 +244,46 @@ private slots:
         QVERIFY(!dlg->NeuerVersuchAbfragen(kopf));
         QVERIFY(offen);
         QCOMPARE(meldungen, QStringList{QStringLiteral("Versuchsnr. existiert bereits")});
-        QCOMPARE(dm->Auftragsliste.size(), 3);
+    }
+
+    // An empty pick list (its load failed) lets no number in use pass.
+    void numberCheckDoesNotRelyOnThePickList() {
+        dm->Auftragsliste.clear();
+        QStringList meldungen;
+        bool offen = false;
+        ausfuellenUndOk(QStringLiteral("zyr 7"), {2}, &meldungen, &offen);
+        TVersuchskopfDaten kopf = gezeigterVersuch();
+        QVERIFY(!dlg->NeuerVersuchAbfragen(kopf));
+        QCOMPARE(meldungen, QStringList{QStringLiteral("Versuchsnr. existiert bereits")});
+    }
+
+    // A database that cannot be asked refuses the number instead of letting it pass.
+    void numberThatCannotBeCheckedIsRefused() {
+        QVERIFY(db->abschalten());
+        const auto zurueck = qScopeGuard([this] { db->zurueckholen(); });
+        QStringList meldungen;
+        bool offen = false;
+        ausfuellenUndOk(QStringLiteral("V-77"), {2}, &meldungen, &offen);
+        TVersuchskopfDaten kopf = gezeigterVersuch();
+        QVERIFY(!dlg->NeuerVersuchAbfragen(kopf));
+        QVERIFY(offen);
+        QCOMPARE(meldungen, QStringList{QStringLiteral(
+                                "Versuchsnr. kann nicht geprüft werden:\nDatenbank nicht "
+                                "erreichbar")});
+    }
+
+    // A failed reload of the pick list keeps the list that was there and says so in the log.
+    void failedReloadKeepsTheList() {
+        const QVector<TAuftragsKeyID> vorher = dm->Auftragsliste;
+        QVERIFY(db->abschalten());
+        const auto zurueck = qScopeGuard([this] { db->zurueckholen(); });
+        QVERIFY(!dm->LadeAuftragsliste());
+        QCOMPARE(Auftragsnummern(dm->Auftragsliste), Auftragsnummern(vorher));
+        QVERIFY(dm->LetzterFehler().contains(QStringLiteral("die bisherige Liste bleibt")));
+        QVERIFY(!Tageslog(QStringLiteral("Datenbank"))
+                     .filter(QStringLiteral("Auftragsliste nicht gelesen - die bisherige Liste "
+                                            "bleibt"))
+                     .isEmpty());
     }
 
     void cancelLeavesTheRecordResetWithoutAnyCheck() {
@@ -317,7 +383,8 @@ private slots:
     }
 
     void aTestThatWasNotStoredIsReported() {
-        dm->DataModuleDestroy(); // the database is gone: the insert cannot happen
+        // Other software refuses the number when the row is inserted.
+        trigger(QStringLiteral("IF (NEW.VERSUCHSNR = 'V-100') THEN EXCEPTION ABGEWIESEN;"));
         sobald(
             timer.get(), [this] { return dlg->isVisible(); },
             [this] {
@@ -329,6 +396,84 @@ private slots:
         QVERIFY(neu.Bestaetigt);
         QCOMPARE(neu.AUFTRAGKEY, 0);
         QCOMPARE(boxen, QStringList{QStringLiteral("Versuch V-100 wurde nicht gespeichert")});
+        QCOMPARE(db->wert(QStringLiteral("SELECT COUNT(*) FROM AUFTRAEGE")).toInt(), 2);
+    }
+
+    // The new row is read back from the database and the header bound to the key that came
+    // back. A trigger of other software may give the row another key (found by its number) or
+    // change its number too (not found: the operator is told, and the header of the test shown
+    // still goes to that test's own row, never into the new one).
+    void newRowIsReadBackAndTheHeaderBoundToIt_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("gespeichertAls");
+        QTest::addColumn<bool>("gefunden");
+        QTest::newRow("as inserted") << QString() << "NEU-5" << true;
+        QTest::newRow("another key") << "NEW.AUFTRAGKEY = NEW.AUFTRAGKEY + 1000;"
+                                     << "NEU-5" << true;
+        QTest::newRow("another number") << "NEW.VERSUCHSNR = NEW.VERSUCHSNR || '-X';"
+                                        << "NEU-5-X" << false;
+        QTest::newRow("another key and number")
+            << "NEW.AUFTRAGKEY = NEW.AUFTRAGKEY + 1000; NEW.VERSUCHSNR = NEW.VERSUCHSNR || "
+               "'-X';"
+            << "NEU-5-X" << false;
+    }
+
+    void newRowIsReadBackAndTheHeaderBoundToIt() {
+        QFETCH(QString, trigger);
+        QFETCH(QString, gespeichertAls);
+        QFETCH(bool, gefunden);
+        if (!trigger.isEmpty()) this->trigger(trigger);
+        // The test shown in the main window.
+        TVersuchskopfDaten gezeigt;
+        const qint32 alt = AuftragKey(dm->Auftragsliste, QStringLiteral("ABC-1"));
+        QVERIFY(dm->LadeVersuchskopf(alt, gezeigt));
+        sobald(
+            timer.get(), [this] { return dlg->isVisible(); },
+            [this] {
+                dlg->EdVersuchsnr->setText(QStringLiteral("NEU-5"));
+                dlg->GroupVersuch->EDBT01_06->SetzeBelegt(0, true);
+                dlg->BitBtn2->click();
+            });
+        const TNeuerVersuch neu = NeuenVersuchAnlegen(*dm, *dlg, gezeigt);
+        const QVariant neuerKey =
+            db->wert(QStringLiteral("SELECT AUFTRAGKEY FROM AUFTRAEGE WHERE VERSUCHSNR = ?"),
+                     {gespeichertAls});
+        QVERIFY(neuerKey.isValid());
+        if (gefunden) {
+            QCOMPARE(neu.AUFTRAGKEY, neuerKey.toInt());
+            QVERIFY(boxen.isEmpty());
+            // The header is bound to the new row: an update goes there.
+            TVersuchskopfDaten k;
+            QVERIFY(dm->LadeVersuchskopf(neu.AUFTRAGKEY, k));
+            k.KOMMENTAR = QStringLiteral("Notiz");
+            QVERIFY(dm->SpeichereVersuchskopf(k, false));
+            QCOMPARE(
+                db->wert(QStringLiteral("SELECT KOMMENTAR FROM AUFTRAEGE WHERE AUFTRAGKEY = ?"),
+                         {neu.AUFTRAGKEY})
+                    .toString(),
+                QStringLiteral("Notiz"));
+            return;
+        }
+        QCOMPARE(neu.AUFTRAGKEY, 0);
+        QCOMPARE(boxen, QStringList{QStringLiteral(
+                            "Versuch NEU-5 wurde gespeichert, aber nicht wiedergefunden.\nEr wird "
+                            "nicht geladen; bitte in der Versuchsliste wählen.")});
+        // The panel's header of the test shown is written on: it reaches its own row only.
+        gezeigt.KOMMENTAR = QStringLiteral("geändert");
+        QVERIFY(dm->SpeichereVersuchskopf(gezeigt, false));
+        QCOMPARE(
+            db->wert(QStringLiteral("SELECT KOMMENTAR FROM AUFTRAEGE WHERE AUFTRAGKEY = ?"), {alt})
+                .toString(),
+            QStringLiteral("geändert"));
+        const QList<QVariantList> neueZeile = db->zeilen(
+            QStringLiteral("SELECT VERSUCHSNR, KOMMENTAR FROM AUFTRAEGE WHERE AUFTRAGKEY = ?"),
+            {neuerKey});
+        QCOMPARE(neueZeile.value(0).value(0).toString(), gespeichertAls);
+        QVERIFY(neueZeile.value(0).value(1).isNull());
+        // A header of another test than the one the module stands on is not written at all.
+        TVersuchskopfDaten fremd = gezeigt;
+        fremd.AUFTRAGKEY = neuerKey.toInt();
+        QVERIFY(!dm->SpeichereVersuchskopf(fremd, false));
     }
 
     void pickListLookupIgnoresCase_data() {

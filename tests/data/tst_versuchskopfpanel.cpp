@@ -53,7 +53,7 @@ TVersuchskopfDaten gelaufenerVersuch() {
     k.BEDIENER = QStringLiteral("Jürgen Weiß");
     k.AENDERUNGSSTAND = QDateTime(QDate(2024, 3, 5), QTime(10, 20));
     k.DATENPFAD = QStringLiteral("d:\\Daten");
-    k.KOMMENTAR = QStringLiteral("Zeile 1\nZeile 2 mit €");
+    k.KOMMENTAR = QStringLiteral("Zeile 1\r\nZeile 2 mit €");
     k.GESAMTZYKLUSANZAHL = 250000;
     k.ANZAHLZYKLENBISHER = 3;
     k.ANZAHLDATENSAETZE = 54;

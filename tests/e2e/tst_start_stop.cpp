@@ -1,5 +1,10 @@
 // The built operator program, started in an empty working folder and stopped from outside: it
 // leaves a completed settings file, the day log with its file events and the settings snapshot.
+// A stop from outside ends it even when its settings can no longer be written: nobody is there
+// to answer a box.
+#include "TempDatabase.h"
+
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -96,6 +101,79 @@ private slots:
         QVERIFY(snapshot.contains("Fehlermeldezeit=2000"));
         QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  (QStringList{"Gemeinsame Dateien", "Pruefstand"}));
+    }
+
+    // The settings folder goes away under the running program (removed, or a file in its place,
+    // which stops root too). SIGTERM ends the program within a few seconds, with the failed
+    // write in the day log and no box waiting for an answer.
+    void stopMitUnbeschreibbarenEinstellungen_data() {
+        QTest::addColumn<bool>("dateiStattOrdner");
+        QTest::newRow("settings folder removed") << false;
+        QTest::newRow("a file in the settings folder's place") << true;
+    }
+    void stopMitUnbeschreibbarenEinstellungen() {
+        QFETCH(bool, dateiStattOrdner);
+        const QString programm = QStringLiteral(ZYR_BIN_DIR "/zyr418");
+        QVERIFY2(QFile::exists(programm), "build the target zyr418 first");
+        TempDatabase db;
+        QVERIFY2(db.isValid(), qPrintable(db.fehler()));
+        db.trennen();
+        QTemporaryDir tmp;
+        const QString arbeit = tmp.path() + QStringLiteral("/Pruefstand");
+        const QString config = arbeit + QStringLiteral("/Config");
+        const QString ini = config + QStringLiteral("/MORVALDE.INI");
+        QVERIFY(QDir().mkpath(config));
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            // Nobody listens on port 1: the program stays offline.
+            f.write("[ZYR418]\r\nIPAdresse=127.0.0.1\r\nPort=1\r\n[PATH]\r\nZYR418DB=" +
+                    db.pfad().toLocal8Bit() + "\r\n[PROGRAMM]\r\nShowMaximized=nein\r\n");
+        }
+
+        QProcess p;
+        p.setWorkingDirectory(arbeit);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+        umgebung.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(umgebung);
+        p.start(programm, {QStringLiteral("e2e")});
+        QVERIFY(p.waitForStarted());
+        const auto stoppen = qScopeGuard([&] {
+            if (p.state() == QProcess::NotRunning) return;
+            p.kill();
+            p.waitForFinished(10000);
+        });
+        // The main window reads its bounds when it is first shown (and writes the missing keys
+        // back): then it is up, with its data module.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lies(ini).contains("[MAINFORM]") || p.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(p.state(), QProcess::Running);
+
+        QVERIFY(QDir(config).removeRecursively());
+        if (dateiStattOrdner) {
+            QFile sperre(config);
+            QVERIFY(sperre.open(QIODevice::WriteOnly));
+        }
+        ::kill(pid_t(p.processId()), SIGTERM);
+        // A bound on correctness, not on speed: the orderly end takes about a second.
+        QVERIFY2(p.waitForFinished(5000), "the program still runs 5 s after SIGTERM");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+
+        const QString common = tmp.path() + QStringLiteral("/Gemeinsame Dateien/ZYR418");
+        const QStringList logs =
+            QDir(common).entryList({QStringLiteral("ZYR418_e2e_??????.Log")}, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        const QStringList zeilen = logzeilen(common + QLatin1Char('/') + logs.first());
+        const QString ziel = QDir::toNativeSeparators(ini);
+        QVERIFY2(
+            !zeilen.filter(QStringLiteral("INI       ;Einstellungen nicht gespeichert: ") + ziel)
+                 .isEmpty(),
+            qPrintable(zeilen.join('\n')));
+        QVERIFY(zeilen.contains(QStringLiteral("INI       ;Fehler beim Schliessen von ") + ziel +
+                                QStringLiteral(": Einstellungen nicht gespeichert")));
+        QVERIFY(zeilen.filter(QStringLiteral("Meldung")).isEmpty());
     }
 };
 

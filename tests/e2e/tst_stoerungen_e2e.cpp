@@ -6,7 +6,8 @@
 // system. Each case registers a test, starts the pre-run and the recording, lets some records
 // arrive, brings in its fault, takes it away again and waits for the planned end. Then the
 // database is compared with the records the simulator logged: every record exactly once, in
-// order, no gaps. The table of all cases is printed at the end.
+// order; a record the stand handed out that never arrived is told by the program as a gap, and
+// none is lost by the program. The table of all cases is printed at the end.
 #include "app/Datenantwort.h"
 #include "app/uFoMainErfassung.h"
 #include "bzlib/BZInit.h"
@@ -58,22 +59,14 @@ class TestStoerungenE2E : public QObject {
     QTimer dokuAntwort;
     qint32 key = 0;
     QList<Satzbilanz> tabelle;
-    int m_nachgefordert = -1;
-    int m_nachgefordertVorher = 0;
+    int m_fall = 0; // the case running, from 1; names its test, its files and its day log
 
-    // Requests for lost records in this process's day log so far (-1 while the log lies in
-    // the full folder).
-    int nachforderungenHier() const {
-        LogFlush();
-        if (CommonAppPath != ordner.filePath(QStringLiteral("Logs"))) return -1;
-        return Satzbilanz::nachforderungenIn(tageslogs(CommonAppPath));
-    }
-
-    // The day logs in a folder (the program writes into CommonAppPath).
-    static QStringList tageslogs(const QString &ordner) {
+    // The day logs in a folder (the program writes into CommonAppPath), those whose name
+    // begins so.
+    static QStringList tageslogs(const QString &ordner, const QString &anfang = {}) {
         QStringList dateien;
         for (const QFileInfo &i :
-             QDir(ordner).entryInfoList({QStringLiteral("*.Log")}, QDir::Files))
+             QDir(ordner).entryInfoList({anfang + QStringLiteral("*.Log")}, QDir::Files))
             dateien << i.filePath();
         return dateien;
     }
@@ -118,7 +111,7 @@ class TestStoerungenE2E : public QObject {
 
     qint32 neuerVersuch() {
         TVersuchskopfDaten k =
-            Pruefversuchskopf(QStringLiteral("FAULT%1").arg(tabelle.size() + 1), belegt, zyklen);
+            Pruefversuchskopf(QStringLiteral("FAULT%1").arg(m_fall), belegt, zyklen);
         return PruefversuchSpeichern(*dm, k);
     }
 
@@ -155,17 +148,20 @@ class TestStoerungenE2E : public QObject {
     void abschliessen(const QString &stoerung) {
         QTRY_VERIFY_WITH_TIMEOUT(allesAbgeholt(), 120000);
         programmBeenden();
-        const int jetzt = nachforderungenHier();
-        m_nachgefordert = jetzt < 0 ? -1 : jetzt - m_nachgefordertVorher;
         // A simulator started again while the database was open inherited the engine's lock on
         // the file; it ends before this process opens the file once more.
         stand.beenden();
         bilanzPruefen(stoerung);
     }
 
-    void bilanzPruefen(const QString &stoerung) {
-        Satzbilanz b = Satzbilanz::erstellen(stoerung, standlog, *db, key);
-        b.nachgefordert = std::exchange(m_nachgefordert, -1);
+    // The day logs of the program: this process's own for the case, or those of the built
+    // program.
+    void bilanzPruefen(const QString &stoerung, const QStringList &logs = {}) {
+        LogFlush();
+        const Satzbilanz b = Satzbilanz::erstellen(
+            stoerung, standlog, *db, key,
+            logs.isEmpty() ? tageslogs(ordner.filePath(QStringLiteral("Logs")), AppName + '_')
+                           : logs);
         tabelle << b;
         QVERIFY2(b.einwandfrei(), qPrintable(Satzbilanz::kopfzeile() + '\n' + b.zeile()));
     }
@@ -216,11 +212,13 @@ private slots:
         QVERIFY2(db->isValid(), qPrintable(db->fehler()));
         QVERIFY2(Satzbilanz::reihenfolgeMerken(*db), qPrintable(db->fehler()));
         db->trennen();
-        const QString n = QString::number(tabelle.size() + 1);
+        const QString n = QString::number(++m_fall);
+        // A day log of its own: the program's lines of this case, and no other's.
+        LogBeenden();
+        AppName = QStringLiteral("tst_stoerungen_e2e_") + n;
         standlog = ordner.filePath(QStringLiteral("stand%1.log").arg(n));
         gedaechtnis = ordner.filePath(QStringLiteral("stand%1.mem").arg(n));
         QVERIFY2(stand.starten(optionen()), qPrintable(stand.ausgabe()));
-        m_nachgefordertVorher = nachforderungenHier();
     }
 
     void cleanup() {
@@ -279,6 +277,8 @@ private slots:
         QTest::newRow("replies dropped") << QStringList{"no-reply 4"} << QStringList{} << true;
         QTest::newRow("data replies lost after the hand-out")
             << QStringList{"lose-data 3"} << QStringList{} << true;
+        QTest::newRow("data reply cut off by a dropped connection (3x)")
+            << QStringList{"cut-data 3"} << QStringList{} << false;
         QTest::newRow("replies in 1-byte pieces")
             << QStringList{"chunk 1 2"} << QStringList{"chunk 0"} << false;
         QTest::newRow("garbage before replies")
@@ -397,9 +397,10 @@ private slots:
         p.terminate();
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
-        m_nachgefordert = Satzbilanz::nachforderungenIn(
-            tageslogs(app->root() + QStringLiteral("/Gemeinsame Dateien/ZYR418")));
-        bilanzPruefen(QStringLiteral("operator program SIGKILL (3x) and restart"));
+        LogFlush();
+        bilanzPruefen(QStringLiteral("operator program SIGKILL (3x) and restart"),
+                      tageslogs(app->root() + QStringLiteral("/Gemeinsame Dateien/ZYR418")) +
+                          tageslogs(ordner.filePath(QStringLiteral("Logs")), AppName + '_'));
     }
 
 private:

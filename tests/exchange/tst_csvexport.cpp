@@ -126,18 +126,23 @@ private slots:
         SetMeldungsboxHandler(nullptr);
     }
 
+    // The last row: a MESSDATEN whose columns lie in another order, with one more column (an
+    // upgraded schema), exports the same file.
     void ganzeDateiByteFuerByte_data() {
         QTest::addColumn<QChar>("dezimal");
         QTest::addColumn<QByteArray>("erwartet");
+        QTest::addColumn<bool>("umgebaut");
         const QByteArray kopf = CsvKopfzeile();
-        QTest::newRow("decimal comma")
-            << QChar(',')
-            << kopf + "04.03.2024 08:15:30;120;T\xFCr offen;2;120,5;\r\n"
-                      "04.03.2024 08:15:31;120;;;;\r\n"
-                      "05.03.2024;121;;1;200;45,25;5;125,5;40;1500;1450,75;430;395;101,5;110;"
-                      "0,35;3;\r\n"
-                      "05.03.2024 00:00:01;122;Grenze;3;;-3,5\r\n"
-                      "05.03.2024 00:00:01;123;;;;\r\n";
+        const QByteArray komma =
+            kopf + "04.03.2024 08:15:30;120;T\xFCr offen;2;120,5;\r\n"
+                   "04.03.2024 08:15:31;120;;;;\r\n"
+                   "05.03.2024;121;;1;200;45,25;5;125,5;40;1500;1450,75;430;395;101,5;110;"
+                   "0,35;3;\r\n"
+                   "05.03.2024 00:00:01;122;Grenze;3;;-3,5\r\n"
+                   "05.03.2024 00:00:01;123;;;;\r\n";
+        QTest::newRow("decimal comma") << QChar(',') << komma << false;
+        QTest::newRow("decimal comma, columns in another order, one more")
+            << QChar(',') << komma << true;
         QTest::newRow("decimal point")
             << QChar('.')
             << kopf + "04.03.2024 08:15:30;120;T\xFCr offen;2;120.5;\r\n"
@@ -145,11 +150,18 @@ private slots:
                       "05.03.2024;121;;1;200;45.25;5;125.5;40;1500;1450.75;430;395;101.5;110;"
                       "0.35;3;\r\n"
                       "05.03.2024 00:00:01;122;Grenze;3;;-3.5\r\n"
-                      "05.03.2024 00:00:01;123;;;;\r\n";
+                      "05.03.2024 00:00:01;123;;;;\r\n"
+            << false;
     }
     void ganzeDateiByteFuerByte() {
         QFETCH(QChar, dezimal);
         QFETCH(QByteArray, erwartet);
+        QFETCH(bool, umgebaut);
+        if (umgebaut) {
+            dm->DataModuleDestroy();
+            QVERIFY2(db->messdatenUmbauen(), qPrintable(db->fehler()));
+            QVERIFY(dm->DataModuleCreate());
+        }
         Formate().DecimalSeparator = dezimal;
         const qint32 key = versuch(QStringLiteral("Prüfung 1"));
         const qint32 anderer = versuch(QStringLiteral("anderer"));

@@ -22,18 +22,19 @@ class TestDatenantwort : public QObject {
 
     // The last stored row of a test, by time and cycle, as column name -> value.
     QVariantMap letzteZeile(qint32 key) {
-        const QList<QVariantList> z =
-            u->db.zeilen(QStringLiteral("SELECT * FROM MESSDATEN WHERE AUFTRAGKEY = ? "
-                                        "ORDER BY ZEITPUNKT DESC, ZYKLUSNR DESC"),
-                         {key});
-        QVariantMap m;
-        if (z.isEmpty()) return m;
         static const QStringList spalten = {
             "AUFTRAGKEY",     "ZEITPUNKT",   "ZYKLUSNR",   "EREIGNIS",  "EREIGNISTEXT",
             "STRANG",         "SUMMENSTROM", "TEMPERATUR", "BAUTEILNR", "TEMP_MAX",
             "TEMP_MIN",       "VF_ANFANG",   "VF_ENDE",    "VM_ANFANG", "VM_ENDE",
             "TVM_ANFANG",     "TVM_ENDE",    "IG",         "VG",        "FUNKTION",
             "TEMP_RUECKLAUF", "TEMP_VORLAUF"};
+        const QList<QVariantList> z =
+            u->db.zeilen(QStringLiteral("SELECT ") + spalten.join(QStringLiteral(", ")) +
+                             QStringLiteral(" FROM MESSDATEN WHERE AUFTRAGKEY = ? "
+                                            "ORDER BY ZEITPUNKT DESC, ZYKLUSNR DESC"),
+                         {key});
+        QVariantMap m;
+        if (z.isEmpty()) return m;
         for (int i = 0; i < spalten.size(); ++i)
             m.insert(spalten[i], z.first().value(i));
         return m;
@@ -200,47 +201,89 @@ private slots:
         QCOMPARE(kopfspalte(key, "VERSUCHSSTATUS").toInt(), ende ? 1 : 0);
     }
 
-    // A record beyond the next number: the ones between were handed out and lost on the way.
-    // The stand is asked again (at most three times for the same count) and a record handed
-    // out again that is in the database already is not stored twice. In the steps, -n puts the
-    // header's count back to n, as a program ended between a record's insert and its header.
-    void gapInTheNumbersIsFetchedAgain_data() {
+    // The stand hands out every record once; a record beyond the next number means the ones
+    // between were lost on the way. Every record that arrives is stored, the count never goes
+    // down, and each gap is told once. A record at or below the count that is stored already
+    // (handed out again) is not stored twice. In the steps, -n puts the header row's count back
+    // to n and starts the reply handling anew, as a program that ended between a record's
+    // insert and its header and was started again.
+    void everyReceivedRecordIsStored_data() {
         QTest::addColumn<QList<int>>("schritte");
-        QTest::addColumn<int>("anfragen");
         QTest::addColumn<int>("gespeichert");
         QTest::addColumn<int>("zaehler");
-        QTest::addColumn<int>("meldungen");
+        QTest::addColumn<QStringList>("meldungen");
         using L = QList<int>;
-        QTest::newRow("gap asks again, record set aside") << L{1, 3} << 1 << 1 << 1 << 0;
-        QTest::newRow("records handed out again close it") << L{1, 3, 2, 3} << 1 << 3 << 3 << 0;
-        QTest::newRow("gone at the stand: taken after three requests")
-            << L{1, 3, 3, 3, 3} << 3 << 2 << 3 << 1;
+        const auto gap = [](const QString &bereich) {
+            return bereich +
+                   QStringLiteral(" beim Stand abgeholt, aber nicht erhalten (Auftrag L-1)");
+        };
+        QTest::newRow("no gap") << L{1, 2, 3} << 3 << 3 << QStringList{};
+        QTest::newRow("two lost between")
+            << L{1, 2, 5, 6} << 4 << 6 << QStringList{gap(QStringLiteral("Datensätze 3 bis 4"))};
+        QTest::newRow("one lost") << L{1, 3} << 2 << 3
+                                  << QStringList{gap(QStringLiteral("Datensatz 2"))};
+        QTest::newRow("first records lost")
+            << L{3, 4} << 2 << 4 << QStringList{gap(QStringLiteral("Datensätze 1 bis 2"))};
+        QTest::newRow("two gaps, two messages")
+            << L{1, 3, 4, 7} << 4 << 7
+            << QStringList{gap(QStringLiteral("Datensatz 2")),
+                           gap(QStringLiteral("Datensätze 5 bis 6"))};
+        QTest::newRow("handed out again: stored once")
+            << L{1, 2, 3, 2, 3} << 3 << 3 << QStringList{};
+        QTest::newRow("lower number after a gap is stored, count stays")
+            << L{1, 4, 2} << 3 << 4 << QStringList{gap(QStringLiteral("Datensätze 2 bis 3"))};
         QTest::newRow("stored before the header: no double")
-            << L{1, 2, -1, 3, 2, 3} << 1 << 3 << 3 << 0;
+            << L{1, 2, -1, 2, 3} << 3 << 3 << QStringList{};
     }
 
-    void gapInTheNumbersIsFetchedAgain() {
+    void everyReceivedRecordIsStored() {
         QFETCH(QList<int>, schritte);
-        QFETCH(int, anfragen);
         QFETCH(int, gespeichert);
         QFETCH(int, zaehler);
-        QFETCH(int, meldungen);
+        QFETCH(QStringList, meldungen);
         const qint32 key = u->neuerVersuch(QStringLiteral("L-1"));
         u->laden(key);
-        int angefragt = 0;
-        u->da->Hooks.Nachfordern = [&] { ++angefragt; };
         for (int n : schritte) {
-            if (n < 0)
-                u->Versuchskopf.ANZAHLDATENSAETZE = -n;
-            else
+            if (n < 0) {
+                QVERIFY(u->db.ausfuehren(
+                    QStringLiteral("UPDATE AUFTRAEGE SET ANZAHLDATENSAETZE = ?"), {-n}));
+                u->laden(key);
+            } else {
                 u->senden(daten(n, 10 * n, 4, 1, 1, dutA, strA), key);
+            }
         }
-        QCOMPARE(angefragt, anfragen);
         QCOMPARE(zeilen(key), gespeichert);
         QCOMPARE(u->Versuchskopf.ANZAHLDATENSAETZE, zaehler);
         QCOMPARE(kopfspalte(key, "ANZAHLDATENSAETZE").toInt(), zaehler);
-        QCOMPARE(u->meldungen.size(), meldungen);
-        QCOMPARE(u->logMit(QStringLiteral("neu angefordert")).size(), anfragen);
+        QCOMPARE(u->meldungen, meldungen);
+        QCOMPARE(u->logMit(QStringLiteral("nicht erhalten")), meldungen);
+        QVERIFY(u->logMit(QStringLiteral("Fehler beim Speichern")).isEmpty());
+        QCOMPARE(u->da->SpoolWartend(), 0);
+    }
+
+    // The storage error line stands for an insert that ran and failed, nothing else.
+    void storageErrorLineOnlyForAFailedInsert_data() {
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<int>("zeilen");
+        QTest::newRow("insert fails: the string number does not fit its column")
+            << QStringLiteral("abgewiesen") << 1;
+        QTest::newRow("no connection: no insert ran") << QStringLiteral("getrennt") << 0;
+        QTest::newRow("stored already: no insert ran") << QStringLiteral("doppelt") << 0;
+    }
+
+    void storageErrorLineOnlyForAFailedInsert() {
+        QFETCH(QString, fall);
+        QFETCH(int, zeilen);
+        const qint32 key = u->neuerVersuch(QStringLiteral("S-9"));
+        u->laden(key);
+        u->senden(daten(1, 10, 4, 1, 1, dutA, strA), key);
+        QString antwort = daten(2, 20, 4, 1, 1, dutA, strA);
+        if (fall == QLatin1String("abgewiesen")) antwort = daten(2, 20, 4, 1, 40000, dutA, strA);
+        if (fall == QLatin1String("getrennt")) u->dm->DataModuleDestroy();
+        if (fall == QLatin1String("doppelt")) antwort = daten(1, 10, 4, 1, 1, dutA, strA);
+        u->senden(antwort, key);
+        QCOMPARE(u->logMit(QStringLiteral("Fehler beim Speichern von Zyklusdaten S-9 Z:")).size(),
+                 zeilen);
     }
 
     void recordOfAnotherTestLoadsThatTestFirst() {

@@ -152,8 +152,10 @@ private slots:
         QVERIFY(QFile::exists(u->da->SpoolDatei()));
         QVERIFY(u->da->DatenbankGestoert());
         QCOMPARE(u->meldungen, QStringList{TextDatenbankGestoert});
-        QCOMPARE(u->logMit(QStringLiteral("Fehler beim Speichern von Zyklusdaten")),
-                 QStringList{QStringLiteral("Fehler beim Speichern von Zyklusdaten A-1 Z:6")});
+        // No insert ran (the connection was gone before its transaction began): the outage is
+        // told, not a failed insert.
+        QVERIFY(u->logMit(QStringLiteral("Fehler beim Speichern von Zyklusdaten")).isEmpty());
+        QCOMPARE(u->logMit(TextDatenbankGestoert).size(), 1);
         QCOMPARE(u->logMit(QStringLiteral("warten auf die Datenbank")).size(), 1);
         QCOMPARE(u->Versuchskopf.ANZAHLDATENSAETZE, 15);
         QCOMPARE(u->chart.size(), 15);

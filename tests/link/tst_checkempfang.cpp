@@ -376,7 +376,9 @@ private slots:
         for (QChar c : text)
             fuettere(*einzeln, QString(c));
         QCOMPARE(abbild(*einzeln), erwartet);
-        QCOMPARE(datenantworten, 0); // the late data reply is dropped, never handled
+        // A late data reply in front is a record that arrived: each link hands it on once.
+        const bool spaet = text.startsWith(QLatin1Char('D'));
+        QCOMPARE(datenantworten, spaet ? int(text.size()) + 1 : 0);
     }
 
     void zwei_antworten_in_einem_stueck() {

@@ -389,6 +389,63 @@ private slots:
         QVERIFY(s.link.Beendet());
         QTRY_VERIFY_WITH_TIMEOUT(!s.peer.verbunden(), Geduld);
     }
+
+    // A reply cut off by a dropped connection is not joined to the first reply of the next
+    // connection: the status that follows reads as it was sent.
+    void replyCutOffByADroppedConnectionIsNotJoinedToTheNext() {
+        Strecke s(100, 500);
+        int teil = 0; // 0: cut the first status reply; 1: answer one status; 2: silence
+        s.peer.skript = [&teil](const QByteArray &b) -> Antwort {
+            if (b != "Z;") return sofort(b.left(1) + "0#");
+            if (teil == 0) {
+                teil = 1;
+                return sofort("Z240501120000,1,0,");
+            }
+            if (teil == 1) {
+                teil = 2;
+                return sofort(Statusantwort().setze(3, 3).setze(4, 417).setze(13, 5).bytes());
+            }
+            return {};
+        };
+        QVERIFY(s.starten());
+        QTRY_COMPARE_WITH_TIMEOUT(s.peer.antwortzeiten.size(), 1, Geduld);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.Empfangspuffer.Text().isEmpty(), Geduld);
+        s.peer.trennen();
+        QTRY_VERIFY_WITH_TIMEOUT(s.peer.verbindungen.size() == 2 && s.link.isonline(), Geduld);
+        QTRY_COMPARE_WITH_TIMEOUT(s.link.Anlage.AnlagenAuftragskey, 417, Geduld);
+        QCOMPARE(int(s.link.Anlage.Betriebsart), 3);
+        QCOMPARE(s.link.Anlage.Datensaetze_Anlage, 5);
+        QCOMPARE(s.zeilen(QStringLiteral("Unvollständige Antwort der letzten Verbindung")), 1);
+    }
+
+    // A data reply that comes after its time-out, while the link waits for the reply to a later
+    // command, is a record that arrived: it is handed on, not thrown away with the text in
+    // front of the expected reply.
+    void dataReplyAfterItsTimeOutIsHandedOn() {
+        Strecke s(3600000, 300);
+        const QByteArray satz = "D417,240501120000,7,70,4,1,1,1,2,3,4,5,6,7,8,9,10,11,12,13,14#";
+        s.peer.skript = [&satz](const QByteArray &b) -> Antwort {
+            if (b == "D;") return sofort(satz, 800);
+            return standardantwort(b);
+        };
+        QStringList daten;
+        s.link.Hooks.Datenantwort = [&daten](const QString &p) { daten << p; };
+        QVERIFY(s.starten());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen, Geduld);
+        s.link.sendandwait(QStringLiteral("D;"));
+        // The next command times out waiting for the data reply and goes out; its own reply
+        // comes at once, the data reply after it.
+        s.link.sendandwait(QStringLiteral("Z;"));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen &&
+                                     s.link.Empfangspuffer.Text().startsWith(QLatin1Char('D')),
+                                 Geduld);
+        QVERIFY(daten.isEmpty());
+        s.link.sendandwait(QStringLiteral("Z;"));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen, Geduld);
+        QCOMPARE(daten, QStringList{QString::fromLatin1(satz.mid(1).chopped(1))});
+        QVERIFY(s.link.Empfangspuffer.Text().isEmpty());
+        QCOMPARE(s.zeilen(QStringLiteral("Datensatz nach dem Timeout erhalten")), 1);
+    }
 };
 
 QTEST_MAIN(TestStandLink)

@@ -14,8 +14,8 @@ class TstStandAufzeichnung : public QObject {
 
 private slots:
     void logHasALineForEveryRecordHandedOut();
-    void countingOnlyParameterTransferDuringRecordingResends_data();
-    void countingOnlyParameterTransferDuringRecordingResends();
+    void parameterTransferDuringRecordingIsRefused_data();
+    void parameterTransferDuringRecordingIsRefused();
 };
 
 namespace {
@@ -60,46 +60,55 @@ void TstStandAufzeichnung::logHasALineForEveryRecordHandedOut() {
     const QRegularExpression zeile(QStringLiteral(
         R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} record (\d+ key=\d+ cycle=\d+ event=\d+ )"
         R"(index=\d+ string=\d+ time=\d{12})$)"));
+    const QRegularExpression ausgabe(QStringLiteral(R"(^\S+ handed (\d+) key=417$)"));
     QStringList protokolliert;
+    QList<int> ausgegeben;
     int befehle = 0;
     for (const QByteArray &z : f.readAll().split('\n')) {
         const auto m = zeile.match(QString::fromLatin1(z));
+        const auto a = ausgabe.match(QString::fromLatin1(z));
         if (m.hasMatch())
             protokolliert << m.captured(1);
+        else if (a.hasMatch())
+            ausgegeben << a.captured(1).toInt();
         else if (z.endsWith(" D;"))
             ++befehle; // the command lines stay as they were
     }
     QCOMPARE(protokolliert, geholt);
     QCOMPARE(befehle, geholt.size() + 1);
+    // Every record handed out once, in order.
+    QCOMPARE(ausgegeben.size(), geholt.size());
+    for (int i = 0; i < ausgegeben.size(); ++i)
+        QCOMPARE(ausgegeben[i], i + 1);
 }
 
-void TstStandAufzeichnung::countingOnlyParameterTransferDuringRecordingResends_data() {
+// A recording stand refuses every parameter message and changes nothing: the recording goes
+// on, and no record is handed out again, whatever count the message carries.
+void TstStandAufzeichnung::parameterTransferDuringRecordingIsRefused_data() {
     QTest::addColumn<int>("gehalten"); // records the operator station says it holds
-    QTest::addColumn<int>("naechster");
-    QTest::newRow("two lost") << 3 << 4;
-    QTest::newRow("all arrived") << 5 << 6;
-    QTest::newRow("none arrived") << 0 << 1;
+    QTest::addColumn<int>("zyklenBisher");
+    QTest::newRow("same parameters") << 0 << 0;
+    QTest::newRow("two records fewer") << 3 << 0;
+    QTest::newRow("all records") << 5 << 0;
+    QTest::newRow("more records and cycles") << 9 << 40;
 }
 
-void TstStandAufzeichnung::countingOnlyParameterTransferDuringRecordingResends() {
+void TstStandAufzeichnung::parameterTransferDuringRecordingIsRefused() {
     QFETCH(int, gehalten);
-    QFETCH(int, naechster);
+    QFETCH(int, zyklenBisher);
     auto stand = standtest::Starten(500, 1);
     TStandTestclient c;
     QVERIFY(c.Verbinden(stand->Port()));
     QVERIFY(Aufzeichnen(c, 20));
     for (int n = 1; n <= 5; ++n)
         QCOMPARE(Nummer(c.Frage("D;")), n);
-    const int zyklen = c.Status(12).toInt();
-    QCOMPARE(c.Frage(Parameter(417, 50000, true, 50, 0, gehalten)), QByteArray("P0#"));
+    const QByteArray gespeichert = c.Status(13);
+    QCOMPARE(c.Frage(Parameter(417, 50000, true, 50, zyklenBisher, gehalten)),
+             QByteArray("PE107#"));
     QCOMPARE(c.Status(3), QByteArray("3"));
-    QVERIFY(c.Status(12).toInt() >= zyklen);
-    QCOMPARE(Nummer(c.Frage("D;")), naechster);
-    QCOMPARE(Nummer(c.Frage("D;")), naechster + 1);
-    // Changed parameters are still refused and leave the hand-out where it was.
-    QCOMPARE(c.Frage(Parameter(417, 50000, true, 60, 0, 0)), QByteArray("PE107#"));
-    QCOMPARE(c.Status(3), QByteArray("3"));
-    QCOMPARE(Nummer(c.Frage("D;")), naechster + 2);
+    QVERIFY(c.Status(13).toInt() >= gespeichert.toInt());
+    QCOMPARE(Nummer(c.Frage("D;")), 6);
+    QCOMPARE(Nummer(c.Frage("D;")), 7);
 }
 
 QTEST_GUILESS_MAIN(TstStandAufzeichnung)

@@ -137,10 +137,10 @@ void TstStandGedaechtnis::killedStandComesBackWithItsRecords() {
     }
     QCOMPARE(b.c.Frage("D;"), QByteArray("DE108#"));
     QVERIFY(Int(b.c.Status(12)) >= Int(letzter.value(3)));
-    // The records handed out before the kill come back unchanged when asked for again.
+    // A record handed out before the kill is handed out once: a parameter message with a lower
+    // count does not bring it back.
     QCOMPARE(b.c.Frage(Parameter(417, 50000, true, 50, 0, 3)), QByteArray("P0#"));
-    for (int i = 3; i < 7; ++i)
-        QCOMPARE(b.c.Frage("D;"), vorher[i]);
+    QCOMPARE(b.c.Frage("D;"), QByteArray("DE108#"));
 }
 
 void TstStandGedaechtnis::logOffEmptiesTheMemory() {

@@ -22,7 +22,7 @@ private slots:
     void failingDutPassesFivePercentWhileOthersCreep();
     void stopAndEndStoreTheirEventsAndRestartContinues_data();
     void stopAndEndStoreTheirEventsAndRestartContinues();
-    void recordsSurviveReconnectAndParameterTransferResendsMissing();
+    void recordsSurviveReconnectAndAreHandedOutOnce();
     void fullRecordMemoryStopsWithoutOverwritingUnfetchedRecords();
 };
 
@@ -280,7 +280,7 @@ void TstStandLauf::stopAndEndStoreTheirEventsAndRestartContinues() {
     QCOMPARE(weiter.value(3), vorher.last()[3]);
 }
 
-void TstStandLauf::recordsSurviveReconnectAndParameterTransferResendsMissing() {
+void TstStandLauf::recordsSurviveReconnectAndAreHandedOutOnce() {
     auto stand = standtest::Starten(2000, 1);
     auto c = std::make_unique<TStandTestclient>();
     QVERIFY(c->Verbinden(stand->Port()));
@@ -295,10 +295,16 @@ void TstStandLauf::recordsSurviveReconnectAndParameterTransferResendsMissing() {
     QVERIFY(c->Verbinden(stand->Port()));
     QCOMPARE(c->Status(4), QByteArray("417"));
     QCOMPARE(Int(TStandTestclient::Felder(c->Frage("D;")).value(2)), 4);
-    // The operator station holds only two records: the stand hands out from the third again.
+    // The operator station says it holds only two records: nothing is handed out again.
     QVERIFY(Registrieren(*c, Parameter(417, 50000, true, 50, 3, 2)));
-    QCOMPARE(Int(TStandTestclient::Felder(c->Frage("D;")).value(2)), 3);
-    // It holds more than the stand ever stored: numbering goes on after its count.
+    QCOMPARE(Int(TStandTestclient::Felder(c->Frage("D;")).value(2)), 5);
+    // While records wait, a higher count changes nothing either.
+    QVERIFY(Registrieren(*c, Parameter(417, 50000, true, 50, 3, 1000)));
+    QCOMPARE(Int(TStandTestclient::Felder(c->Frage("D;")).value(2)), 6);
+    const Felderliste rest = AlleDatensaetze(*c);
+    QVERIFY(!rest.isEmpty());
+    QCOMPARE(Int(rest.last().value(2)), Int(c->Status(13)));
+    // It holds more than the stand ever stored and none waits: numbering goes on after it.
     QVERIFY(Registrieren(*c, Parameter(417, 50000, true, 50, 3, 1000)));
     QCOMPARE(c->Status(13), QByteArray("1000"));
     QCOMPARE(c->Frage("D;"), QByteArray("DE108#"));

@@ -131,10 +131,10 @@ void TstStandProtokoll::everyCommandGetsTheReplyItsStateAllows_data() {
     QTest::newRow("same test during the pre-run")
         << QByteArrayList{p, "V;"} << p << QByteArray("P0#");
     QTest::newRow("same parameters while recording")
-        << QByteArrayList{p, "V;", "S;"} << p << QByteArray("P0#");
+        << QByteArrayList{p, "V;", "S;"} << p << QByteArray("PE107#");
     QTest::newRow("other record count while recording")
         << QByteArrayList{p, "V;", "S;"} << Parameter(417, 50000, true, 50, 9, 3)
-        << QByteArray("P0#");
+        << QByteArray("PE107#");
     QTest::newRow("changed limit while recording")
         << QByteArrayList{p, "V;", "S;"} << Parameter(417, 50000, true, 60) << QByteArray("PE107#");
     QTest::newRow("other planned cycles while recording")

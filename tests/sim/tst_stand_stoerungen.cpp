@@ -55,16 +55,17 @@ void TstStandStoerungen::linkFaultShowsItsEffect_data() {
     QTest::addColumn<QString>("steuer");
     QTest::addColumn<QByteArray>("senden");
     QTest::addColumn<QString>("muster"); // everything received, as a regular expression
-    QTest::addColumn<int>("stuecke"); // writes on the socket for what was sent
+    QTest::addColumn<int>("stuecke");    // writes on the socket for what was sent
     QTest::addColumn<bool>("getrennt");
     QTest::newRow("none") << "delay 0" << QByteArray("X;D;") << "X\\?#DE105#" << 2 << false;
     QTest::newRow("no reply to the next two")
         << "no-reply 2" << QByteArray("X;Y;D;X;") << "DE105#X\\?#" << 2 << false;
     QTest::newRow("data reply lost, record handed out")
         << "lose-data 1" << QByteArray("X;D;D;") << "X\\?#DE105#" << 2 << false;
+    QTest::newRow("data reply cut off by a dropped connection")
+        << "cut-data 1" << QByteArray("X;D;") << "X\\?#DE1" << 2 << true;
     QTest::newRow("reply late") << "delay 300" << QByteArray("X;") << "X\\?#" << 1 << false;
-    QTest::newRow("reply in pieces")
-        << "chunk 2 20" << QByteArray("D;") << "DE105#" << 3 << false;
+    QTest::newRow("reply in pieces") << "chunk 2 20" << QByteArray("D;") << "DE105#" << 3 << false;
     QTest::newRow("junk between replies")
         << "garbage 5" << QByteArray("X;D;")
         << "[a-z0-9 .:\\-+*~/=]{5}X\\?#[a-z0-9 .:\\-+*~/=]{5}DE105#" << 2 << false;

@@ -165,6 +165,21 @@ public:
         return ok && !QFile::exists(m_pfad);
     }
 
+    // MESSDATEN as an upgraded schema may hold it: one more column, in front, and the columns
+    // in another order. Run while no other connection is open on the file.
+    bool messdatenUmbauen() {
+        for (const char *sql :
+             {"ALTER TABLE MESSDATEN ADD PRUEFSTAND VARCHAR(20) DEFAULT 'ZYR418-2'",
+              "ALTER TABLE MESSDATEN ALTER PRUEFSTAND POSITION 1",
+              "ALTER TABLE MESSDATEN ALTER TEMP_VORLAUF POSITION 2",
+              "ALTER TABLE MESSDATEN ALTER VM_ANFANG POSITION 4",
+              "ALTER TABLE MESSDATEN ALTER ZEITPUNKT POSITION 10",
+              "ALTER TABLE MESSDATEN ALTER EREIGNISTEXT POSITION 15"})
+            if (!ausfuehren(QLatin1String(sql))) return false;
+        trennen();
+        return true;
+    }
+
     // The file moved away by abschalten() is back in its place.
     bool zurueckholen() { return QFile::rename(m_pfad + QStringLiteral(".weg"), m_pfad); }
 
