@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
+#include <array>
 #include <exception>
 
 namespace {
@@ -33,6 +34,7 @@ qint16 low16(int wert) {
 
 const QString TextDatenbankGestoert =
     QStringLiteral("Datenbank nimmt keine Messdaten an - Messdaten werden zwischengespeichert");
+const QString TextAuftragUnbekannt = QStringLiteral("Auftrag unbekannt");
 const QString TextEichdateiFehler = QStringLiteral("Eichdatei kann nicht geschrieben werden");
 
 TSpooleinstellungen LeseSpooleinstellungen() {
@@ -71,17 +73,18 @@ void TDatenantwort::Datenantwort(const QString &Nutzdaten) {
 }
 
 void TDatenantwort::datenantwort(const QString &nutzdaten) {
-    const TAntwortfelder f(nutzdaten);
-    bool messwerte = false;
-    const qint32 nummer = kopfFelder(f);
-    if (M.BAUTEILNR > 0) {
-        bauteilFelder(f);
-        messwerte = true;
+    // The whole reply is read and checked before anything changes: a reply that is refused
+    // leaves the record, the counters and the header as they were.
+    TMessdatensatz satz = M;
+    qint32 nummer = 0;
+    const QString grund = pruefen(nutzdaten, satz, nummer);
+    if (!grund.isEmpty()) {
+        antwortAbweisen(nutzdaten, grund);
+        return;
     }
-    if (M.STRANG > 0) {
-        strangFelder(f);
-        messwerte = true;
-    }
+    M = satz;
+    m_anlage.AnlagenAuftragskey = M.AUFTRAGKEY;
+    const bool messwerte = M.BAUTEILNR > 0 || M.STRANG > 0;
     versuchWechseln();
     // After the switch, so the record's own test gets its calibration and its end.
     if (M.BAUTEILNR > 0) sperrschichttemperaturen();
@@ -111,43 +114,162 @@ void TDatenantwort::datenantwort(const QString &nutzdaten) {
             QStringLiteral(" Z:") + QString::number(V.ANZAHLZYKLENBISHER));
 }
 
-qint32 TDatenantwort::kopfFelder(const TAntwortfelder &f) {
-    M.AUFTRAGKEY = f.Int(1);
-    m_anlage.AnlagenAuftragskey = M.AUFTRAGKEY;
-    M.ZEITPUNKT = f.Zeitpunkt(2);
-    const qint32 nummer = f.Int(3);
-    M.ZYKLUSNR = f.Int(4);
-    M.EREIGNISNR = f.Int(5);
-    M.EREIGNISTEXT = get_Ereignis_or_Fehler_text(M.EREIGNISNR).left(breiteEreignistext);
-    M.BAUTEILNR = IndexZuPosition(f.Int(6));
-    M.STRANG = f.Int(7);
-    return nummer;
+namespace {
+
+// Field n as a decimal integer that fits 32 bits; false for anything else (missing, empty,
+// "inf", "nan", 2^31).
+bool ganzzahl(const TAntwortfelder &f, int n, qint32 &wert) {
+    bool ok = false;
+    wert = f.Text(n).toInt(&ok);
+    return ok;
 }
 
-void TDatenantwort::bauteilFelder(const TAntwortfelder &f) {
-    TBauteilwerte &w = M.Werte;
-    w.TEMP_MAX = f.Zehntel(8);
-    w.TEMP_MIN = f.Zehntel(9);
-    w.VF_ANFANG = f.Int(10);
-    w.VF_ENDE = f.Int(11);
-    w.VM_ANFANG = f.Int(12);
-    w.VM_ENDE = f.Int(13);
-    w.Bauteilstatus = low16(f.Int(14));
-    w.IG = f.Zehntel(15);
-    w.VG = f.Int(16);
-    w.FUNKTION = low16(f.Int(17));
+// The time stamp "yymmddhhnnss": twelve digits of a real date and time.
+bool zeitstempel(QStringView text, QDateTime &wert) {
+    if (text.size() != 12) return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    const auto teil = [&](int i) { return text.mid(i, 2).toInt(); };
+    const QDate datum(2000 + teil(0), teil(2), teil(4));
+    const QTime zeit(teil(6), teil(8), teil(10));
+    if (!datum.isValid() || !zeit.isValid()) return false;
+    wert = QDateTime(datum, zeit);
+    return true;
+}
+
+constexpr int felderEreignis = 7;
+constexpr int felderBauteil = 17;
+constexpr int felderStrang = 21;
+constexpr int maxBauteilindex = 18;
+
+} // namespace
+
+// Reads the reply into satz; the reason it is refused, or empty when it is taken.
+QString TDatenantwort::pruefen(const QString &nutzdaten, TMessdatensatz &satz, qint32 &nummer) {
+    const TAntwortfelder f(nutzdaten);
+    if (f.Anzahl() < felderEreignis)
+        return QStringLiteral("%1 Felder, ein Datensatz hat mindestens %2")
+            .arg(f.Anzahl())
+            .arg(felderEreignis);
+    std::array<qint32, felderStrang + 1> z{};
+    const auto keineZahl = [&](int n) {
+        return QStringLiteral("Feld %1 ist keine Zahl: \"%2\"").arg(n).arg(f.Text(n).left(40));
+    };
+    for (int n : {1, 3, 4, 5, 6, 7})
+        if (!ganzzahl(f, n, z[size_t(n)])) return keineZahl(n);
+    const qint32 index = z[6];
+    const qint32 strang = z[7];
+    if (index < 0 || index > maxBauteilindex)
+        return QStringLiteral("Bauteilindex %1 außerhalb 0..%2").arg(index).arg(maxBauteilindex);
+    if (strang < 0) return QStringLiteral("Strang %1 ungültig").arg(strang);
+    const int felder = strang > 0 ? felderStrang : index > 0 ? felderBauteil : felderEreignis;
+    if (f.Anzahl() < felder)
+        return QStringLiteral("%1 Felder, ein Datensatz dieser Art hat %2")
+            .arg(f.Anzahl())
+            .arg(felder);
+    const int letztesWertfeld = strang > 0 ? felderStrang : felder;
+    for (int n = felderEreignis + 1; n <= letztesWertfeld; ++n) {
+        if (n <= felderBauteil && index == 0) continue; // no DUT: its fields are not read
+        if (!ganzzahl(f, n, z[size_t(n)])) return keineZahl(n);
+    }
+    QDateTime zeitpunkt;
+    if (!zeitstempel(f.Text(2), zeitpunkt))
+        return QStringLiteral("Zeitpunkt ungültig: \"%1\"").arg(f.Text(2).left(40));
+    const qint32 key = z[1];
+    nummer = z[3];
+    if (nummer < 1) return QStringLiteral("laufende Nummer %1 ungültig").arg(nummer);
+    // The running number may raise the count only up to what the stand said it holds.
+    const qint32 gezaehlt = key == V.AUFTRAGKEY ? V.ANZAHLDATENSAETZE : 0;
+    if (nummer > gezaehlt && nummer > m_anlage.Datensaetze_Anlage)
+        return QStringLiteral("laufende Nummer %1 über dem Zähler des Prüfstands (%2)")
+            .arg(nummer)
+            .arg(m_anlage.Datensaetze_Anlage);
+    if (key < 0 || !auftragBekannt(key)) return TextAuftragUnbekannt;
+
+    satz.AUFTRAGKEY = key;
+    satz.ZEITPUNKT = zeitpunkt;
+    satz.ZYKLUSNR = z[4];
+    satz.EREIGNISNR = z[5];
+    satz.EREIGNISTEXT = get_Ereignis_or_Fehler_text(satz.EREIGNISNR).left(breiteEreignistext);
+    satz.BAUTEILNR = IndexZuPosition(index);
+    satz.STRANG = strang;
+    if (index > 0) {
+        TBauteilwerte &w = satz.Werte;
+        w.TEMP_MAX = z[8] / 10.0;
+        w.TEMP_MIN = z[9] / 10.0;
+        w.VF_ANFANG = z[10];
+        w.VF_ENDE = z[11];
+        w.VM_ANFANG = z[12];
+        w.VM_ENDE = z[13];
+        w.Bauteilstatus = low16(z[14]);
+        w.IG = z[15] / 10.0;
+        w.VG = z[16];
+        w.FUNKTION = low16(z[17]);
+    }
+    if (strang > 0) {
+        satz.SUMMENSTROM = z[18] / 10.0;
+        satz.TEMP = z[19] / 10.0;
+        satz.TEMPVorlauf = z[20] / 10.0;
+        satz.TEMPRuecklauf = z[21] / 10.0;
+    }
+    return {};
+}
+
+// Key 0 (no test) is taken as it always was: nothing is stored. Another key must name a
+// test of the database; a list read before the test was made is read anew once. When the
+// database cannot be asked, the record is taken: it waits in the spool like any other.
+bool TDatenantwort::auftragBekannt(qint32 key) {
+    if (key == 0 || key == V.AUFTRAGKEY || !m_dm) return true;
+    const auto inListe = [&] {
+        for (const TAuftragsKeyID &a : m_dm->Auftragsliste)
+            if (a.AUFTRAGKEY == key) return true;
+        return false;
+    };
+    if (inListe()) return true;
+    if (!m_dm->Verbunden() || !m_dm->LadeAuftragsliste()) return true;
+    return inListe();
+}
+
+// A refused reply is written as it came, with its reason, to the file of refused records, and
+// told: every reply in the day log and the message window, at most once per report interval
+// (the ones in between are counted in the next line); a test key the database does not know
+// once per key.
+void TDatenantwort::antwortAbweisen(const QString &nutzdaten, const QString &grund) {
+    const bool abgelegt = AntwortAblegen(AbgewieseneDatei(), grund, nutzdaten);
+    ++m_abgewieseneAntworten;
+    const QString wo = abgelegt ? QStringLiteral(", abgelegt in ") + AbgewieseneDatei()
+                                : QStringLiteral(", nicht abgelegt (") + AbgewieseneDatei() +
+                                      QStringLiteral(" nicht beschreibbar)");
+    if (grund == TextAuftragUnbekannt) {
+        const qint32 key = TAntwortfelder(nutzdaten).Int(1);
+        if (m_unbekannteAuftraege.contains(key)) return;
+        m_unbekannteAuftraege.insert(key);
+        const QString text = QStringLiteral("Datensatz abgewiesen: %1 (Auftragkey %2)%3")
+                                 .arg(grund)
+                                 .arg(key)
+                                 .arg(wo);
+        log(text);
+        meldung(text);
+        return;
+    }
+    const qint64 jetzt = TStandLink::Zaehlerstand();
+    if (m_letzteAbweisung >= 0 && jetzt - m_letzteAbweisung < m_e.Meldeabstand) {
+        ++m_abweisungenUngemeldet;
+        return;
+    }
+    m_letzteAbweisung = jetzt;
+    QString text = QStringLiteral("Datenantwort abgewiesen: ") + grund + wo;
+    if (m_abweisungenUngemeldet > 0)
+        text += QStringLiteral(" (dazu %1 weitere seit der letzten Meldung)")
+                    .arg(m_abweisungenUngemeldet);
+    m_abweisungenUngemeldet = 0;
+    log(text + QStringLiteral(": D") + nutzdaten.left(200));
+    meldung(text);
 }
 
 void TDatenantwort::sperrschichttemperaturen() {
     M.Werte.TVM_ANFANG = tvj(V, M.BAUTEILNR, M.Werte.VM_ANFANG);
     M.Werte.TVM_ENDE = tvj(V, M.BAUTEILNR, M.Werte.VM_ENDE);
-}
-
-void TDatenantwort::strangFelder(const TAntwortfelder &f) {
-    M.SUMMENSTROM = f.Zehntel(18);
-    M.TEMP = f.Zehntel(19);
-    M.TEMPVorlauf = f.Zehntel(20);
-    M.TEMPRuecklauf = f.Zehntel(21);
 }
 
 void TDatenantwort::versuchWechseln() {

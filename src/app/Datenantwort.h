@@ -12,6 +12,7 @@
 #include "data/Versuchskopf.h"
 #include "data/records.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,8 @@ TSpooleinstellungen LeseSpooleinstellungen();
 
 // The operator's message while records wait for the database.
 extern const QString TextDatenbankGestoert;
+// The reason of a record whose test key names no test of the database.
+extern const QString TextAuftragUnbekannt;
 // The operator's message when the calibration file cannot be written.
 extern const QString TextEichdateiFehler;
 
@@ -72,6 +75,8 @@ public:
     QString SpoolDatei() const { return m_spool.Datei(); }
     // The file of records the database refused (kept for a look by hand).
     QString AbgewieseneDatei() const;
+    // Data replies refused in this run (malformed, or of a test the database does not know).
+    qsizetype AbgewieseneAntworten() const { return m_abgewieseneAntworten; }
 
 private:
     enum class TLieferung { Geliefert, Abgewiesen, Fehler };
@@ -80,10 +85,10 @@ private:
     enum class TEinfuegen { Nicht, Gespeichert, Gespoolt, Fehlgeschlagen };
 
     void datenantwort(const QString &nutzdaten);
-    qint32 kopfFelder(const TAntwortfelder &f);
-    void bauteilFelder(const TAntwortfelder &f);
+    QString pruefen(const QString &nutzdaten, TMessdatensatz &satz, qint32 &nummer);
+    bool auftragBekannt(qint32 key);
+    void antwortAbweisen(const QString &nutzdaten, const QString &grund);
     void sperrschichttemperaturen();
-    void strangFelder(const TAntwortfelder &f);
     void versuchWechseln();
     void lueckeMelden(qint32 datensatznummer);
     bool schonGespeichert(bool messwerte);
@@ -122,4 +127,8 @@ private:
     bool m_eichdateiFehler = false;
     bool m_liefert = false;  // a delivery is running
     qint32 m_letzterKey = 0; // test of the last data reply handled
+    qsizetype m_abgewieseneAntworten = 0; // replies refused in this run
+    qint64 m_letzteAbweisung = -1;         // monotonic ms of the last refusal told
+    int m_abweisungenUngemeldet = 0;       // refusals since then, not told yet
+    QSet<qint32> m_unbekannteAuftraege;    // unknown test keys told already
 };
