@@ -326,7 +326,12 @@ TDatenantwort::TEinfuegen TDatenantwort::speichern(bool messwerte, qint32 datens
     if (m_dm) ergebnis = messwerte ? m_dm->SpeichereMessdatensatz(M) : m_dm->SpeichereEreignis(M);
     if (ergebnis == SpeichernErfolgreich) return TEinfuegen::Gespeichert;
     spoolen(messwerte, pruefen || ergebnis == SpeichernFehlgeschlagen, datensatznummer);
-    fehlschlag(TStandLink::Zaehlerstand());
+    // A record the database refuses for its values waits for its tries like any other, but
+    // tells no outage; one the database takes nothing of does.
+    if (m_dm && m_dm->LetzteFehlerart() == TFehlerart::Satz)
+        m_naechsterVersuch = 0;
+    else
+        fehlschlag(TStandLink::Zaehlerstand());
     return ergebnis == SpeichernFehlgeschlagen ? TEinfuegen::Fehlgeschlagen : TEinfuegen::Gespoolt;
 }
 
@@ -336,7 +341,23 @@ void TDatenantwort::spoolen(bool messwerte, bool versucht, qint32 datensatznumme
     e.Versucht = versucht;
     e.Datensatznummer = datensatznummer;
     e.Satz = M;
-    if (!m_spool.Anhaengen(std::move(e))) log(m_spool.LetzterFehler());
+    if (m_spool.Anhaengen(std::move(e))) {
+        m_spoolFehler = false;
+        return;
+    }
+    // The records wait in memory only: the operator learns it once, and how many; the count
+    // goes on in the log with the waiting records.
+    log(m_spool.LetzterFehler());
+    if (m_spoolFehler) return;
+    m_spoolFehler = true;
+    meldung(spoolFehlerText());
+}
+
+QString TDatenantwort::spoolFehlerText() const {
+    return QStringLiteral("Zwischenspeicher %1 kann nicht geschrieben werden: %2 Datensätze nur "
+                          "im Arbeitsspeicher - sie gehen verloren, wenn das Programm endet")
+        .arg(m_spool.Datei())
+        .arg(m_spool.Anzahl());
 }
 
 // ---- delivery of waiting records ----
@@ -420,7 +441,9 @@ TDatenantwort::TLieferung TDatenantwort::kopfLiefern() {
 // refused (a value its columns cannot hold): after a few tries it is put aside in a file of its
 // own, so it does not hold up the records behind it.
 TDatenantwort::TLieferung TDatenantwort::abweisungPruefen() {
-    if (!m_dm->Erreichbar()) {
+    // A missing table or procedure, an I/O error or a full disk is the database's fault, not
+    // the record's: it waits in the spool, in order, however often it is tried.
+    if (m_dm->LetzteFehlerart() != TFehlerart::Satz || !m_dm->Erreichbar()) {
         m_abweisungen = 0;
         return TLieferung::Fehler;
     }
@@ -455,9 +478,13 @@ void TDatenantwort::fehlschlag(qint64 jetzt) {
     m_neuVerbinden = true;
     if (!m_gestoert) {
         m_gestoert = true;
-        log(TextDatenbankGestoert + QStringLiteral(": ") +
-            (m_dm ? m_dm->LetzterFehler() : QStringLiteral("keine Datenbank")));
-        meldung(TextDatenbankGestoert);
+        const QString ursache =
+            !m_dm ? QStringLiteral("keine Datenbank")
+            : m_dm->LetzteFehlerart() == TFehlerart::Datenbank && !m_dm->LetzteUrsache().isEmpty()
+                ? m_dm->LetzteUrsache()
+                : m_dm->LetzterFehler();
+        log(TextDatenbankGestoert + QStringLiteral(": ") + ursache);
+        meldung(TextDatenbankGestoert + QStringLiteral("<BR>Ursache: ") + ursache);
     }
     wartendMelden(jetzt);
 }
@@ -468,7 +495,8 @@ void TDatenantwort::wartendMelden(qint64 jetzt) {
     m_letzteMeldung = jetzt;
     log(QStringLiteral("Zwischenspeicher: %1 Datensätze warten auf die Datenbank (%2)")
             .arg(m_spool.Anzahl())
-            .arg(m_spool.Datei()));
+            .arg(m_spool.Datei()) +
+        (m_spoolFehler ? QStringLiteral(" - nur im Arbeitsspeicher") : QString()));
 }
 
 void TDatenantwort::erholt() {

@@ -105,6 +105,7 @@ private:
     void erholt();
     void eichdateiSchreiben();
 
+    QString spoolFehlerText() const;
     void log(const QString &text);
     void meldung(const QString &text);
     void rufe(const std::function<void()> &hook);
@@ -125,6 +126,7 @@ private:
     qint64 m_letzteMeldung = -1;
     qsizetype m_nachgetragen = 0; // delivered since the outage began
     bool m_eichdateiFehler = false;
+    bool m_spoolFehler = false; // the spool file could not be written: records in memory only
     bool m_liefert = false;  // a delivery is running
     qint32 m_letzterKey = 0; // test of the last data reply handled
     qsizetype m_abgewieseneAntworten = 0; // replies refused in this run

@@ -151,7 +151,8 @@ private slots:
         QCOMPARE(u->da->SpoolWartend(), 10);
         QVERIFY(QFile::exists(u->da->SpoolDatei()));
         QVERIFY(u->da->DatenbankGestoert());
-        QCOMPARE(u->meldungen, QStringList{TextDatenbankGestoert});
+        QCOMPARE(u->meldungen.size(), 1);
+        QVERIFY(u->meldungen.first().startsWith(TextDatenbankGestoert + QStringLiteral("<BR>Ursache: ")));
         QCOMPARE(u->logMit(QStringLiteral("Fehler beim Speichern von Zyklusdaten")),
                  QStringList{QStringLiteral("Fehler beim Speichern von Zyklusdaten A-1 Z:6")});
         QCOMPARE(u->logMit(QStringLiteral("warten auf die Datenbank")).size(), 1);
@@ -224,7 +225,8 @@ private slots:
         u->starten();
         u->da->SpoolStart();
         QCOMPARE(u->da->SpoolWartend(), 2);
-        QCOMPARE(u->meldungen, QStringList{TextDatenbankGestoert});
+        QCOMPARE(u->meldungen.size(), 1);
+        QVERIFY(u->meldungen.first().startsWith(TextDatenbankGestoert + QStringLiteral("<BR>Ursache: ")));
         u->senden(daten(3, 3, 4, 2, 1, dutA, strA), key);
         QCOMPARE(u->da->SpoolWartend(), 3);
 
