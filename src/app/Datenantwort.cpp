@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QScopedValueRollback>
 
 #include <array>
@@ -368,11 +369,75 @@ void TDatenantwort::SpoolStart() {
         log(QStringLiteral("Zwischenspeicher: %1 beschädigte Zeilen übergangen (%2.alt)")
                 .arg(m_spool.Beschaedigt())
                 .arg(m_spool.Datei()));
-    if (m_spool.Leer()) return;
+    if (m_spool.Leer()) {
+        AbgewieseneNachliefern();
+        return;
+    }
     log(QStringLiteral("Zwischenspeicher: %1 Datensätze aus dem letzten Lauf")
             .arg(m_spool.Anzahl()));
     m_neuVerbinden = !m_dm || !m_dm->Verbunden();
     nachliefern(true);
+    if (m_spool.Leer()) AbgewieseneNachliefern();
+}
+
+// The records the database refused once are tried again at every start, after the spool has
+// drained: a record whose equal row is in the table already counts as delivered, so none is
+// stored twice. What the database refuses again stays in the file, as do the refused replies
+// (kept for a look by hand) and records of a test the database does not know. A database that
+// takes nothing ends the attempt; everything not delivered stays.
+qsizetype TDatenantwort::AbgewieseneNachliefern() {
+    QFile f(AbgewieseneDatei());
+    if (!m_dm || !m_dm->Verbunden() || !m_spool.Leer() || !f.exists()) return 0;
+    if (!f.open(QIODevice::ReadOnly)) {
+        log(QStringLiteral("Abgewiesene Datensätze nicht lesbar: ") + f.fileName());
+        return 0;
+    }
+    QList<QByteArray> bleiben;
+    qsizetype geliefert = 0;
+    bool gestoert = false;
+    while (!f.atEnd()) {
+        const QByteArray zeile = f.readLine().trimmed();
+        if (zeile.isEmpty()) continue;
+        TSpooleintrag e;
+        if (gestoert || !SpoolzeileLesen(zeile, e) || !auftragBekannt(e.Satz.AUFTRAGKEY)) {
+            bleiben << zeile;
+            continue;
+        }
+        const int anzahl = m_dm->GleicheMessdaten(e.Satz, e.Messwerte);
+        bool ok = anzahl > 0;
+        if (anzahl == 0)
+            ok = (e.Messwerte ? m_dm->SpeichereMessdatensatz(e.Satz)
+                              : m_dm->SpeichereEreignis(e.Satz)) == SpeichernErfolgreich;
+        ok = ok && m_dm->ZaehlerNachziehen(e.Satz, e.Datensatznummer);
+        if (ok) {
+            ++geliefert;
+            kopfImSpeicherNachziehen(e);
+            continue;
+        }
+        gestoert = m_dm->LetzteFehlerart() != TFehlerart::Satz;
+        bleiben << zeile;
+    }
+    f.close();
+    if (geliefert == 0) return 0;
+    bool geschrieben = true;
+    if (bleiben.isEmpty()) {
+        geschrieben = QFile::remove(f.fileName());
+    } else {
+        QSaveFile neu(f.fileName());
+        const QByteArray daten = bleiben.join("\r\n") + "\r\n";
+        geschrieben = neu.open(QIODevice::WriteOnly) && neu.write(daten) == daten.size() &&
+                      neu.commit();
+    }
+    QString text = QStringLiteral("%1 abgewiesene Datensätze nachgetragen").arg(geliefert);
+    if (!bleiben.isEmpty())
+        text += QStringLiteral(", %1 Zeilen bleiben in %2").arg(bleiben.size()).arg(f.fileName());
+    if (!geschrieben)
+        text += QStringLiteral(" (Datei nicht erneuert: ") + f.fileName() +
+                QStringLiteral(" - beim nächsten Start werden sie gefunden, nicht doppelt "
+                               "gespeichert)");
+    log(text);
+    meldung(text);
+    return geliefert;
 }
 
 void TDatenantwort::SpoolNachliefern() {

@@ -66,6 +66,9 @@ public:
     // At program start, after the data module connected: reads a spool a former run left and
     // delivers what it can at once.
     void SpoolStart();
+    // Tries the records of the refused-records file again (SpoolStart does at every start once
+    // the spool has drained); none is stored twice. Returns how many were delivered.
+    qsizetype AbgewieseneNachliefern();
     // From the connection tick: delivers waiting records when the database works again.
     // Returns at once while nothing waits.
     void SpoolNachliefern();

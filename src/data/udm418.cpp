@@ -326,7 +326,8 @@ QString Fehlerursache(const QSqlError &e) {
     else if (text.contains(QLatin1String("read-only"), Qt::CaseInsensitive) ||
              text.contains(QLatin1String("read only"), Qt::CaseInsensitive))
         ursache = QStringLiteral("Datenbank schreibgeschützt");
-    else if (code == -204 || text.contains(QLatin1String("unknown"), Qt::CaseInsensitive))
+    else if (code == -204 || text.contains(QLatin1String("unknown"), Qt::CaseInsensitive) ||
+             text.contains(QLatin1String("not defined"), Qt::CaseInsensitive))
         ursache = QStringLiteral("Tabelle oder Prozedur fehlt in der Datenbank");
     else if (code == -551)
         ursache = QStringLiteral("keine Berechtigung in der Datenbank");
