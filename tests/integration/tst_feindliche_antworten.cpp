@@ -27,6 +27,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -135,6 +138,26 @@ class TestFeindlicheAntworten : public QObject {
             if (AntwortzeileLesen(z.trimmed(), grund, antwort)) a.append({grund, antwort});
         }
         return a;
+    }
+
+    // A statement as it is, without placeholders (a procedure's body names its parameters
+    // with ":"), on a connection of its own.
+    bool roh(const QString &sql) {
+        const QString name = QStringLiteral("tst_feindliche_antworten_roh");
+        bool ok = false;
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+            c.setDatabaseName(db->pfad());
+            c.setUserName(QStringLiteral("SYSDBA"));
+            ok = c.open();
+            QSqlQuery q(c);
+            ok = ok && q.exec(sql);
+            if (!ok) qWarning() << q.lastError().text() << c.lastError().text();
+            q.clear();
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
     }
 
     qint32 versuch(const QString &nr) {
@@ -349,8 +372,7 @@ private slots:
         QCOMPARE(fenster->Datenantwort->SpoolWartend(), 5);
 
         if (fehler == QLatin1String("prozedur")) {
-            QVERIFY2(db->ausfuehren(prozedur),
-                     qPrintable(db->fehler()));
+            QVERIFY(roh(prozedur));
         } else {
             QVERIFY(db->zurueckholen());
         }
