@@ -481,6 +481,9 @@ void TDatenantwort::nachliefern(bool erzwingen) {
 TDatenantwort::TLieferung TDatenantwort::kopfLiefern() {
     if (!m_dm) return TLieferung::Fehler;
     const TSpooleintrag &e = m_spool.Kopf();
+    // A record that waited while the database could not be asked may name a test it does not
+    // have: it is put aside, never stored as a row of no test.
+    if (!auftragBekannt(e.Satz.AUFTRAGKEY)) return unbekanntAblegen();
     bool vorhanden = false;
     if (e.Versucht || m_kopfUnsicher) {
         // Its insert may have been committed before the failure or crash: look first.
@@ -521,6 +524,25 @@ TDatenantwort::TLieferung TDatenantwort::abweisungPruefen() {
         QStringLiteral(" (Auftrag %1 Z:%2)").arg(e.Satz.AUFTRAGKEY).arg(e.Satz.ZYKLUSNR);
     log(text + QStringLiteral(": ") + m_dm->LetzterFehler());
     meldung(text);
+    if (!m_spool.KopfErledigt()) log(m_spool.LetzterFehler());
+    m_kopfUnsicher = false;
+    m_abweisungen = 0;
+    return TLieferung::Abgewiesen;
+}
+
+TDatenantwort::TLieferung TDatenantwort::unbekanntAblegen() {
+    const TSpooleintrag &e = m_spool.Kopf();
+    if (!SpoolzeileAblegen(AbgewieseneDatei(), e)) return TLieferung::Fehler;
+    if (!m_unbekannteAuftraege.contains(e.Satz.AUFTRAGKEY)) {
+        m_unbekannteAuftraege.insert(e.Satz.AUFTRAGKEY);
+        const QString text = QStringLiteral("Datensatz abgewiesen: %1 (Auftragkey %2), abgelegt "
+                                            "in %3")
+                                 .arg(TextAuftragUnbekannt)
+                                 .arg(e.Satz.AUFTRAGKEY)
+                                 .arg(AbgewieseneDatei());
+        log(text);
+        meldung(text);
+    }
     if (!m_spool.KopfErledigt()) log(m_spool.LetzterFehler());
     m_kopfUnsicher = false;
     m_abweisungen = 0;

@@ -102,6 +102,7 @@ private:
     void nachliefern(bool erzwingen);
     TLieferung kopfLiefern();
     TLieferung abweisungPruefen();
+    TLieferung unbekanntAblegen();
     void kopfImSpeicherNachziehen(const TSpooleintrag &e);
     void fehlschlag(qint64 jetzt);
     void wartendMelden(qint64 jetzt);

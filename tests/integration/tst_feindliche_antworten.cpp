@@ -403,6 +403,37 @@ private slots:
         QVERIFY(!fenster->Datenantwort->DatenbankGestoert());
     }
 
+    // The database is away and the spool file cannot be written (a folder stands in its
+    // place): the operator learns that the records are held in memory only, and how many;
+    // when the database is back they are stored, in order.
+    void spoolCannotBeWritten() {
+        Umgebung u;
+        QVERIFY2(u.db.isValid(), qPrintable(u.db.fehler()));
+        QVERIFY(u.app.schreibeIni("[ZYR418]\r\nSpool_Wiederholung=0\r\n"));
+        QVERIFY2(u.verbinden(), qPrintable(u.dm->LetzterFehler()));
+        QVERIFY(QDir().mkpath(QDir(Datapath).filePath(QStringLiteral("ZYR418_Spool.txt"))));
+        const qint32 key = u.neuerVersuch(QStringLiteral("SPOOL"));
+        u.laden(key);
+        u.senden(daten(1, 1, 4, 1, 1, dutA, strA), key);
+        QVERIFY(u.db.abschalten());
+        for (int n = 2; n <= 4; ++n)
+            u.senden(daten(n, n, 4, 1, 1, dutA, strA), key);
+        QCOMPARE(u.da->SpoolWartend(), 3);
+        const QStringList speicher = u.meldungen.filter(QStringLiteral("nur im Arbeitsspeicher"));
+        QCOMPARE(speicher.size(), 1);
+        QVERIFY2(speicher.first().contains(QStringLiteral(": 1 Datensätze nur im Arbeitsspeicher")),
+                 qPrintable(speicher.first()));
+        QVERIFY(!u.logMit(QStringLiteral("nur im Arbeitsspeicher")).isEmpty());
+        QVERIFY(u.db.zurueckholen());
+        for (int i = 0; i < 100 && u.da->SpoolWartend() > 0; ++i)
+            u.da->SpoolNachliefern();
+        QCOMPARE(u.da->SpoolWartend(), 0);
+        QCOMPARE(u.db.wert(QStringLiteral("SELECT LIST(ZYKLUSNR) FROM (SELECT ZYKLUSNR FROM "
+                                          "MESSDATEN ORDER BY ZYKLUSNR)"))
+                     .toString(),
+                 QStringLiteral("1,2,3,4"));
+    }
+
     // Records the database refused once are delivered at the next start; one whose row is
     // there already is not stored twice, and the refused replies stay in the file.
     void refusedRecordsAreDeliveredAtStart() {
