@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QScopedValueRollback>
 
+#include <array>
 #include <exception>
 
 namespace {
@@ -33,6 +35,7 @@ qint16 low16(int wert) {
 
 const QString TextDatenbankGestoert =
     QStringLiteral("Datenbank nimmt keine Messdaten an - Messdaten werden zwischengespeichert");
+const QString TextAuftragUnbekannt = QStringLiteral("Auftrag unbekannt");
 const QString TextEichdateiFehler = QStringLiteral("Eichdatei kann nicht geschrieben werden");
 
 TSpooleinstellungen LeseSpooleinstellungen() {
@@ -71,17 +74,18 @@ void TDatenantwort::Datenantwort(const QString &Nutzdaten) {
 }
 
 void TDatenantwort::datenantwort(const QString &nutzdaten) {
-    const TAntwortfelder f(nutzdaten);
-    bool messwerte = false;
-    const qint32 nummer = kopfFelder(f);
-    if (M.BAUTEILNR > 0) {
-        bauteilFelder(f);
-        messwerte = true;
+    // The whole reply is read and checked before anything changes: a reply that is refused
+    // leaves the record, the counters and the header as they were.
+    TMessdatensatz satz = M;
+    qint32 nummer = 0;
+    const QString grund = pruefen(nutzdaten, satz, nummer);
+    if (!grund.isEmpty()) {
+        antwortAbweisen(nutzdaten, grund);
+        return;
     }
-    if (M.STRANG > 0) {
-        strangFelder(f);
-        messwerte = true;
-    }
+    M = satz;
+    m_anlage.AnlagenAuftragskey = M.AUFTRAGKEY;
+    const bool messwerte = M.BAUTEILNR > 0 || M.STRANG > 0;
     versuchWechseln();
     // After the switch, so the record's own test gets its calibration and its end.
     if (M.BAUTEILNR > 0) sperrschichttemperaturen();
@@ -111,43 +115,162 @@ void TDatenantwort::datenantwort(const QString &nutzdaten) {
             QStringLiteral(" Z:") + QString::number(V.ANZAHLZYKLENBISHER));
 }
 
-qint32 TDatenantwort::kopfFelder(const TAntwortfelder &f) {
-    M.AUFTRAGKEY = f.Int(1);
-    m_anlage.AnlagenAuftragskey = M.AUFTRAGKEY;
-    M.ZEITPUNKT = f.Zeitpunkt(2);
-    const qint32 nummer = f.Int(3);
-    M.ZYKLUSNR = f.Int(4);
-    M.EREIGNISNR = f.Int(5);
-    M.EREIGNISTEXT = get_Ereignis_or_Fehler_text(M.EREIGNISNR).left(breiteEreignistext);
-    M.BAUTEILNR = IndexZuPosition(f.Int(6));
-    M.STRANG = f.Int(7);
-    return nummer;
+namespace {
+
+// Field n as a decimal integer that fits 32 bits; false for anything else (missing, empty,
+// "inf", "nan", 2^31).
+bool ganzzahl(const TAntwortfelder &f, int n, qint32 &wert) {
+    bool ok = false;
+    wert = f.Text(n).toInt(&ok);
+    return ok;
 }
 
-void TDatenantwort::bauteilFelder(const TAntwortfelder &f) {
-    TBauteilwerte &w = M.Werte;
-    w.TEMP_MAX = f.Zehntel(8);
-    w.TEMP_MIN = f.Zehntel(9);
-    w.VF_ANFANG = f.Int(10);
-    w.VF_ENDE = f.Int(11);
-    w.VM_ANFANG = f.Int(12);
-    w.VM_ENDE = f.Int(13);
-    w.Bauteilstatus = low16(f.Int(14));
-    w.IG = f.Zehntel(15);
-    w.VG = f.Int(16);
-    w.FUNKTION = low16(f.Int(17));
+// The time stamp "yymmddhhnnss": twelve digits of a real date and time.
+bool zeitstempel(QStringView text, QDateTime &wert) {
+    if (text.size() != 12) return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    const auto teil = [&](int i) { return text.mid(i, 2).toInt(); };
+    const QDate datum(2000 + teil(0), teil(2), teil(4));
+    const QTime zeit(teil(6), teil(8), teil(10));
+    if (!datum.isValid() || !zeit.isValid()) return false;
+    wert = QDateTime(datum, zeit);
+    return true;
+}
+
+constexpr int felderEreignis = 7;
+constexpr int felderBauteil = 17;
+constexpr int felderStrang = 21;
+constexpr int maxBauteilindex = 18;
+
+} // namespace
+
+// Reads the reply into satz; the reason it is refused, or empty when it is taken.
+QString TDatenantwort::pruefen(const QString &nutzdaten, TMessdatensatz &satz, qint32 &nummer) {
+    const TAntwortfelder f(nutzdaten);
+    if (f.Anzahl() < felderEreignis)
+        return QStringLiteral("%1 Felder, ein Datensatz hat mindestens %2")
+            .arg(f.Anzahl())
+            .arg(felderEreignis);
+    std::array<qint32, felderStrang + 1> z{};
+    const auto keineZahl = [&](int n) {
+        return QStringLiteral("Feld %1 ist keine Zahl: \"%2\"").arg(n).arg(f.Text(n).left(40));
+    };
+    for (int n : {1, 3, 4, 5, 6, 7})
+        if (!ganzzahl(f, n, z[size_t(n)])) return keineZahl(n);
+    const qint32 index = z[6];
+    const qint32 strang = z[7];
+    if (index < 0 || index > maxBauteilindex)
+        return QStringLiteral("Bauteilindex %1 außerhalb 0..%2").arg(index).arg(maxBauteilindex);
+    if (strang < 0) return QStringLiteral("Strang %1 ungültig").arg(strang);
+    const int felder = strang > 0 ? felderStrang : index > 0 ? felderBauteil : felderEreignis;
+    if (f.Anzahl() < felder)
+        return QStringLiteral("%1 Felder, ein Datensatz dieser Art hat %2")
+            .arg(f.Anzahl())
+            .arg(felder);
+    const int letztesWertfeld = strang > 0 ? felderStrang : felder;
+    for (int n = felderEreignis + 1; n <= letztesWertfeld; ++n) {
+        if (n <= felderBauteil && index == 0) continue; // no DUT: its fields are not read
+        if (!ganzzahl(f, n, z[size_t(n)])) return keineZahl(n);
+    }
+    QDateTime zeitpunkt;
+    if (!zeitstempel(f.Text(2), zeitpunkt))
+        return QStringLiteral("Zeitpunkt ungültig: \"%1\"").arg(f.Text(2).left(40));
+    const qint32 key = z[1];
+    nummer = z[3];
+    if (nummer < 1) return QStringLiteral("laufende Nummer %1 ungültig").arg(nummer);
+    // The running number may raise the count only up to what the stand said it holds.
+    const qint32 gezaehlt = key == V.AUFTRAGKEY ? V.ANZAHLDATENSAETZE : 0;
+    if (nummer > gezaehlt && nummer > m_anlage.Datensaetze_Anlage)
+        return QStringLiteral("laufende Nummer %1 über dem Zähler des Prüfstands (%2)")
+            .arg(nummer)
+            .arg(m_anlage.Datensaetze_Anlage);
+    if (key < 0 || !auftragBekannt(key)) return TextAuftragUnbekannt;
+
+    satz.AUFTRAGKEY = key;
+    satz.ZEITPUNKT = zeitpunkt;
+    satz.ZYKLUSNR = z[4];
+    satz.EREIGNISNR = z[5];
+    satz.EREIGNISTEXT = get_Ereignis_or_Fehler_text(satz.EREIGNISNR).left(breiteEreignistext);
+    satz.BAUTEILNR = IndexZuPosition(index);
+    satz.STRANG = strang;
+    if (index > 0) {
+        TBauteilwerte &w = satz.Werte;
+        w.TEMP_MAX = z[8] / 10.0;
+        w.TEMP_MIN = z[9] / 10.0;
+        w.VF_ANFANG = z[10];
+        w.VF_ENDE = z[11];
+        w.VM_ANFANG = z[12];
+        w.VM_ENDE = z[13];
+        w.Bauteilstatus = low16(z[14]);
+        w.IG = z[15] / 10.0;
+        w.VG = z[16];
+        w.FUNKTION = low16(z[17]);
+    }
+    if (strang > 0) {
+        satz.SUMMENSTROM = z[18] / 10.0;
+        satz.TEMP = z[19] / 10.0;
+        satz.TEMPVorlauf = z[20] / 10.0;
+        satz.TEMPRuecklauf = z[21] / 10.0;
+    }
+    return {};
+}
+
+// Key 0 (no test) is taken as it always was: nothing is stored. Another key must name a
+// test of the database; a list read before the test was made is read anew once. When the
+// database cannot be asked, the record is taken: it waits in the spool like any other.
+bool TDatenantwort::auftragBekannt(qint32 key) {
+    if (key == 0 || key == V.AUFTRAGKEY || !m_dm) return true;
+    const auto inListe = [&] {
+        for (const TAuftragsKeyID &a : m_dm->Auftragsliste)
+            if (a.AUFTRAGKEY == key) return true;
+        return false;
+    };
+    if (inListe()) return true;
+    if (!m_dm->Verbunden() || !m_dm->LadeAuftragsliste()) return true;
+    return inListe();
+}
+
+// A refused reply is written as it came, with its reason, to the file of refused records, and
+// told: every reply in the day log and the message window, at most once per report interval
+// (the ones in between are counted in the next line); a test key the database does not know
+// once per key.
+void TDatenantwort::antwortAbweisen(const QString &nutzdaten, const QString &grund) {
+    const bool abgelegt = AntwortAblegen(AbgewieseneDatei(), grund, nutzdaten);
+    ++m_abgewieseneAntworten;
+    const QString wo = abgelegt ? QStringLiteral(", abgelegt in ") + AbgewieseneDatei()
+                                : QStringLiteral(", nicht abgelegt (") + AbgewieseneDatei() +
+                                      QStringLiteral(" nicht beschreibbar)");
+    if (grund == TextAuftragUnbekannt) {
+        const qint32 key = TAntwortfelder(nutzdaten).Int(1);
+        if (m_unbekannteAuftraege.contains(key)) return;
+        m_unbekannteAuftraege.insert(key);
+        const QString text = QStringLiteral("Datensatz abgewiesen: %1 (Auftragkey %2)%3")
+                                 .arg(grund)
+                                 .arg(key)
+                                 .arg(wo);
+        log(text);
+        meldung(text);
+        return;
+    }
+    const qint64 jetzt = TStandLink::Zaehlerstand();
+    if (m_letzteAbweisung >= 0 && jetzt - m_letzteAbweisung < m_e.Meldeabstand) {
+        ++m_abweisungenUngemeldet;
+        return;
+    }
+    m_letzteAbweisung = jetzt;
+    QString text = QStringLiteral("Datenantwort abgewiesen: ") + grund + wo;
+    if (m_abweisungenUngemeldet > 0)
+        text += QStringLiteral(" (dazu %1 weitere seit der letzten Meldung)")
+                    .arg(m_abweisungenUngemeldet);
+    m_abweisungenUngemeldet = 0;
+    log(text + QStringLiteral(": D") + nutzdaten.left(200));
+    meldung(text);
 }
 
 void TDatenantwort::sperrschichttemperaturen() {
     M.Werte.TVM_ANFANG = tvj(V, M.BAUTEILNR, M.Werte.VM_ANFANG);
     M.Werte.TVM_ENDE = tvj(V, M.BAUTEILNR, M.Werte.VM_ENDE);
-}
-
-void TDatenantwort::strangFelder(const TAntwortfelder &f) {
-    M.SUMMENSTROM = f.Zehntel(18);
-    M.TEMP = f.Zehntel(19);
-    M.TEMPVorlauf = f.Zehntel(20);
-    M.TEMPRuecklauf = f.Zehntel(21);
 }
 
 void TDatenantwort::versuchWechseln() {
@@ -204,7 +327,12 @@ TDatenantwort::TEinfuegen TDatenantwort::speichern(bool messwerte, qint32 datens
     if (m_dm) ergebnis = messwerte ? m_dm->SpeichereMessdatensatz(M) : m_dm->SpeichereEreignis(M);
     if (ergebnis == SpeichernErfolgreich) return TEinfuegen::Gespeichert;
     spoolen(messwerte, pruefen || ergebnis == SpeichernFehlgeschlagen, datensatznummer);
-    fehlschlag(TStandLink::Zaehlerstand());
+    // A record the database refuses for its values waits for its tries like any other, but
+    // tells no outage; one the database takes nothing of does.
+    if (m_dm && m_dm->LetzteFehlerart() == TFehlerart::Satz)
+        m_naechsterVersuch = 0;
+    else
+        fehlschlag(TStandLink::Zaehlerstand());
     return ergebnis == SpeichernFehlgeschlagen ? TEinfuegen::Fehlgeschlagen : TEinfuegen::Gespoolt;
 }
 
@@ -214,7 +342,23 @@ void TDatenantwort::spoolen(bool messwerte, bool versucht, qint32 datensatznumme
     e.Versucht = versucht;
     e.Datensatznummer = datensatznummer;
     e.Satz = M;
-    if (!m_spool.Anhaengen(std::move(e))) log(m_spool.LetzterFehler());
+    if (m_spool.Anhaengen(std::move(e))) {
+        m_spoolFehler = false;
+        return;
+    }
+    // The records wait in memory only: the operator learns it once, and how many; the count
+    // goes on in the log with the waiting records.
+    log(m_spool.LetzterFehler());
+    if (m_spoolFehler) return;
+    m_spoolFehler = true;
+    meldung(spoolFehlerText());
+}
+
+QString TDatenantwort::spoolFehlerText() const {
+    return QStringLiteral("Zwischenspeicher %1 kann nicht geschrieben werden: %2 Datensätze nur "
+                          "im Arbeitsspeicher - sie gehen verloren, wenn das Programm endet")
+        .arg(m_spool.Datei())
+        .arg(m_spool.Anzahl());
 }
 
 // ---- delivery of waiting records ----
@@ -225,11 +369,75 @@ void TDatenantwort::SpoolStart() {
         log(QStringLiteral("Zwischenspeicher: %1 beschädigte Zeilen übergangen (%2.alt)")
                 .arg(m_spool.Beschaedigt())
                 .arg(m_spool.Datei()));
-    if (m_spool.Leer()) return;
+    if (m_spool.Leer()) {
+        AbgewieseneNachliefern();
+        return;
+    }
     log(QStringLiteral("Zwischenspeicher: %1 Datensätze aus dem letzten Lauf")
             .arg(m_spool.Anzahl()));
     m_neuVerbinden = !m_dm || !m_dm->Verbunden();
     nachliefern(true);
+    if (m_spool.Leer()) AbgewieseneNachliefern();
+}
+
+// The records the database refused once are tried again at every start, after the spool has
+// drained: a record whose equal row is in the table already counts as delivered, so none is
+// stored twice. What the database refuses again stays in the file, as do the refused replies
+// (kept for a look by hand) and records of a test the database does not know. A database that
+// takes nothing ends the attempt; everything not delivered stays.
+qsizetype TDatenantwort::AbgewieseneNachliefern() {
+    QFile f(AbgewieseneDatei());
+    if (!m_dm || !m_dm->Verbunden() || !m_spool.Leer() || !f.exists()) return 0;
+    if (!f.open(QIODevice::ReadOnly)) {
+        log(QStringLiteral("Abgewiesene Datensätze nicht lesbar: ") + f.fileName());
+        return 0;
+    }
+    QList<QByteArray> bleiben;
+    qsizetype geliefert = 0;
+    bool gestoert = false;
+    while (!f.atEnd()) {
+        const QByteArray zeile = f.readLine().trimmed();
+        if (zeile.isEmpty()) continue;
+        TSpooleintrag e;
+        if (gestoert || !SpoolzeileLesen(zeile, e) || !auftragBekannt(e.Satz.AUFTRAGKEY)) {
+            bleiben << zeile;
+            continue;
+        }
+        const int anzahl = m_dm->GleicheMessdaten(e.Satz, e.Messwerte);
+        bool ok = anzahl > 0;
+        if (anzahl == 0)
+            ok = (e.Messwerte ? m_dm->SpeichereMessdatensatz(e.Satz)
+                              : m_dm->SpeichereEreignis(e.Satz)) == SpeichernErfolgreich;
+        ok = ok && m_dm->ZaehlerNachziehen(e.Satz, e.Datensatznummer);
+        if (ok) {
+            ++geliefert;
+            kopfImSpeicherNachziehen(e);
+            continue;
+        }
+        gestoert = m_dm->LetzteFehlerart() != TFehlerart::Satz;
+        bleiben << zeile;
+    }
+    f.close();
+    if (geliefert == 0) return 0;
+    bool geschrieben = true;
+    if (bleiben.isEmpty()) {
+        geschrieben = QFile::remove(f.fileName());
+    } else {
+        QSaveFile neu(f.fileName());
+        const QByteArray daten = bleiben.join("\r\n") + "\r\n";
+        geschrieben = neu.open(QIODevice::WriteOnly) && neu.write(daten) == daten.size() &&
+                      neu.commit();
+    }
+    QString text = QStringLiteral("%1 abgewiesene Datensätze nachgetragen").arg(geliefert);
+    if (!bleiben.isEmpty())
+        text += QStringLiteral(", %1 Zeilen bleiben in %2").arg(bleiben.size()).arg(f.fileName());
+    if (!geschrieben)
+        text += QStringLiteral(" (Datei nicht erneuert: ") + f.fileName() +
+                QStringLiteral(" - beim nächsten Start werden sie gefunden, nicht doppelt "
+                               "gespeichert)");
+    log(text);
+    meldung(text);
+    return geliefert;
 }
 
 void TDatenantwort::SpoolNachliefern() {
@@ -273,6 +481,9 @@ void TDatenantwort::nachliefern(bool erzwingen) {
 TDatenantwort::TLieferung TDatenantwort::kopfLiefern() {
     if (!m_dm) return TLieferung::Fehler;
     const TSpooleintrag &e = m_spool.Kopf();
+    // A record that waited while the database could not be asked may name a test it does not
+    // have: it is put aside, never stored as a row of no test.
+    if (!auftragBekannt(e.Satz.AUFTRAGKEY)) return unbekanntAblegen();
     bool vorhanden = false;
     if (e.Versucht || m_kopfUnsicher) {
         // Its insert may have been committed before the failure or crash: look first.
@@ -298,7 +509,9 @@ TDatenantwort::TLieferung TDatenantwort::kopfLiefern() {
 // refused (a value its columns cannot hold): after a few tries it is put aside in a file of its
 // own, so it does not hold up the records behind it.
 TDatenantwort::TLieferung TDatenantwort::abweisungPruefen() {
-    if (!m_dm->Erreichbar()) {
+    // A missing table or procedure, an I/O error or a full disk is the database's fault, not
+    // the record's: it waits in the spool, in order, however often it is tried.
+    if (m_dm->LetzteFehlerart() != TFehlerart::Satz || !m_dm->Erreichbar()) {
         m_abweisungen = 0;
         return TLieferung::Fehler;
     }
@@ -311,6 +524,25 @@ TDatenantwort::TLieferung TDatenantwort::abweisungPruefen() {
         QStringLiteral(" (Auftrag %1 Z:%2)").arg(e.Satz.AUFTRAGKEY).arg(e.Satz.ZYKLUSNR);
     log(text + QStringLiteral(": ") + m_dm->LetzterFehler());
     meldung(text);
+    if (!m_spool.KopfErledigt()) log(m_spool.LetzterFehler());
+    m_kopfUnsicher = false;
+    m_abweisungen = 0;
+    return TLieferung::Abgewiesen;
+}
+
+TDatenantwort::TLieferung TDatenantwort::unbekanntAblegen() {
+    const TSpooleintrag &e = m_spool.Kopf();
+    if (!SpoolzeileAblegen(AbgewieseneDatei(), e)) return TLieferung::Fehler;
+    if (!m_unbekannteAuftraege.contains(e.Satz.AUFTRAGKEY)) {
+        m_unbekannteAuftraege.insert(e.Satz.AUFTRAGKEY);
+        const QString text = QStringLiteral("Datensatz abgewiesen: %1 (Auftragkey %2), abgelegt "
+                                            "in %3")
+                                 .arg(TextAuftragUnbekannt)
+                                 .arg(e.Satz.AUFTRAGKEY)
+                                 .arg(AbgewieseneDatei());
+        log(text);
+        meldung(text);
+    }
     if (!m_spool.KopfErledigt()) log(m_spool.LetzterFehler());
     m_kopfUnsicher = false;
     m_abweisungen = 0;
@@ -333,9 +565,13 @@ void TDatenantwort::fehlschlag(qint64 jetzt) {
     m_neuVerbinden = true;
     if (!m_gestoert) {
         m_gestoert = true;
-        log(TextDatenbankGestoert + QStringLiteral(": ") +
-            (m_dm ? m_dm->LetzterFehler() : QStringLiteral("keine Datenbank")));
-        meldung(TextDatenbankGestoert);
+        const QString ursache =
+            !m_dm ? QStringLiteral("keine Datenbank")
+            : m_dm->LetzteFehlerart() == TFehlerart::Datenbank && !m_dm->LetzteUrsache().isEmpty()
+                ? m_dm->LetzteUrsache()
+                : m_dm->LetzterFehler();
+        log(TextDatenbankGestoert + QStringLiteral(": ") + ursache);
+        meldung(TextDatenbankGestoert + QStringLiteral("<BR>Ursache: ") + ursache);
     }
     wartendMelden(jetzt);
 }
@@ -346,7 +582,8 @@ void TDatenantwort::wartendMelden(qint64 jetzt) {
     m_letzteMeldung = jetzt;
     log(QStringLiteral("Zwischenspeicher: %1 Datensätze warten auf die Datenbank (%2)")
             .arg(m_spool.Anzahl())
-            .arg(m_spool.Datei()));
+            .arg(m_spool.Datei()) +
+        (m_spoolFehler ? QStringLiteral(" - nur im Arbeitsspeicher") : QString()));
 }
 
 void TDatenantwort::erholt() {

@@ -12,6 +12,7 @@
 #include "data/Versuchskopf.h"
 #include "data/records.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,8 @@ TSpooleinstellungen LeseSpooleinstellungen();
 
 // The operator's message while records wait for the database.
 extern const QString TextDatenbankGestoert;
+// The reason of a record whose test key names no test of the database.
+extern const QString TextAuftragUnbekannt;
 // The operator's message when the calibration file cannot be written.
 extern const QString TextEichdateiFehler;
 
@@ -63,6 +66,9 @@ public:
     // At program start, after the data module connected: reads a spool a former run left and
     // delivers what it can at once.
     void SpoolStart();
+    // Tries the records of the refused-records file again (SpoolStart does at every start once
+    // the spool has drained); none is stored twice. Returns how many were delivered.
+    qsizetype AbgewieseneNachliefern();
     // From the connection tick: delivers waiting records when the database works again.
     // Returns at once while nothing waits.
     void SpoolNachliefern();
@@ -72,6 +78,8 @@ public:
     QString SpoolDatei() const { return m_spool.Datei(); }
     // The file of records the database refused (kept for a look by hand).
     QString AbgewieseneDatei() const;
+    // Data replies refused in this run (malformed, or of a test the database does not know).
+    qsizetype AbgewieseneAntworten() const { return m_abgewieseneAntworten; }
 
 private:
     enum class TLieferung { Geliefert, Abgewiesen, Fehler };
@@ -80,10 +88,10 @@ private:
     enum class TEinfuegen { Nicht, Gespeichert, Gespoolt, Fehlgeschlagen };
 
     void datenantwort(const QString &nutzdaten);
-    qint32 kopfFelder(const TAntwortfelder &f);
-    void bauteilFelder(const TAntwortfelder &f);
+    QString pruefen(const QString &nutzdaten, TMessdatensatz &satz, qint32 &nummer);
+    bool auftragBekannt(qint32 key);
+    void antwortAbweisen(const QString &nutzdaten, const QString &grund);
     void sperrschichttemperaturen();
-    void strangFelder(const TAntwortfelder &f);
     void versuchWechseln();
     void lueckeMelden(qint32 datensatznummer);
     bool schonGespeichert(bool messwerte);
@@ -94,12 +102,14 @@ private:
     void nachliefern(bool erzwingen);
     TLieferung kopfLiefern();
     TLieferung abweisungPruefen();
+    TLieferung unbekanntAblegen();
     void kopfImSpeicherNachziehen(const TSpooleintrag &e);
     void fehlschlag(qint64 jetzt);
     void wartendMelden(qint64 jetzt);
     void erholt();
     void eichdateiSchreiben();
 
+    QString spoolFehlerText() const;
     void log(const QString &text);
     void meldung(const QString &text);
     void rufe(const std::function<void()> &hook);
@@ -120,6 +130,11 @@ private:
     qint64 m_letzteMeldung = -1;
     qsizetype m_nachgetragen = 0; // delivered since the outage began
     bool m_eichdateiFehler = false;
+    bool m_spoolFehler = false; // the spool file could not be written: records in memory only
     bool m_liefert = false;  // a delivery is running
     qint32 m_letzterKey = 0; // test of the last data reply handled
+    qsizetype m_abgewieseneAntworten = 0; // replies refused in this run
+    qint64 m_letzteAbweisung = -1;         // monotonic ms of the last refusal told
+    int m_abweisungenUngemeldet = 0;       // refusals since then, not told yet
+    QSet<qint32> m_unbekannteAuftraege;    // unknown test keys told already
 };

@@ -175,6 +175,38 @@ bool SpoolzeileAblegen(const QString &datei, const TSpooleintrag &eintrag) {
     return ok;
 }
 
+namespace {
+const QByteArray kennungAntwort = "ZA1";
+const QByteArray lesbar = ",.-+";
+
+bool zeileAnhaengen(const QString &datei, const QByteArray &zeile) {
+    QFile f(datei);
+    const bool neu = !f.exists();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    const QByteArray daten = zeile + "\r\n";
+    const bool ok = f.write(daten) == daten.size() && DateiAufPlatte(f);
+    f.close();
+    if (neu) OrdnerAufPlatte(QFileInfo(datei).absolutePath());
+    return ok;
+}
+} // namespace
+
+bool AntwortAblegen(const QString &datei, const QString &grund, const QString &antwort) {
+    const QByteArray inhalt =
+        kennungAntwort + ';' +
+        QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toLatin1() + ';' +
+        grund.toUtf8().toPercentEncoding(lesbar) + ';' + antwort.toUtf8().toPercentEncoding(lesbar);
+    return zeileAnhaengen(datei, mitPruefsumme(inhalt));
+}
+
+bool AntwortzeileLesen(const QByteArray &zeile, QString &grund, QString &antwort) {
+    const QList<QByteArray> felder = gepruefteFelder(zeile);
+    if (felder.size() != 5 || felder.first() != kennungAntwort) return false;
+    grund = QString::fromUtf8(QByteArray::fromPercentEncoding(felder[2]));
+    antwort = QString::fromUtf8(QByteArray::fromPercentEncoding(felder[3]));
+    return true;
+}
+
 TSpool::TSpool(QString datei) : m_dateiname(std::move(datei)), m_datei(m_dateiname) {}
 
 TSpool::~TSpool() {

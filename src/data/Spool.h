@@ -43,6 +43,13 @@ bool SpoolzeileLesen(const QByteArray &zeile, TSpooleintrag &eintrag);
 // file of records the database refused.
 bool SpoolzeileAblegen(const QString &datei, const TSpooleintrag &eintrag);
 
+// Appends a data reply that was refused as it came, with the reason, to a file (created when
+// missing) and forces it onto the disk. The line: ZA1;time of receipt (ISO 8601);reason;reply;crc
+// with reason and reply percent-encoded UTF-8 (letters, digits and ",.-+" stay as they are).
+bool AntwortAblegen(const QString &datei, const QString &grund, const QString &antwort);
+// The reason and the reply of such a line; false for any other line.
+bool AntwortzeileLesen(const QByteArray &zeile, QString &grund, QString &antwort);
+
 class TSpool {
 public:
     explicit TSpool(QString datei);

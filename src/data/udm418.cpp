@@ -255,14 +255,20 @@ qint32 TDM418::SpeichereEreignis(const TMessdatensatz &Satz) {
 }
 
 qint32 TDM418::speichereProzedur(const TMessdatensatz &Satz, bool messdatensatz) {
-    if (Satz.AUFTRAGKEY == 0 || !m_verbunden) return SpeichernNichtAusgefuehrt;
+    m_fehlerart = TFehlerart::Keiner;
+    if (Satz.AUFTRAGKEY == 0) return SpeichernNichtAusgefuehrt;
+    if (!m_verbunden) {
+        m_fehlerart = TFehlerart::Datenbank;
+        m_ursache = QStringLiteral("keine Verbindung zur Datenbank");
+        return SpeichernNichtAusgefuehrt;
+    }
     const QSqlDatabase db = QSqlDatabase::database(verbindungsname(TAProc), false);
     Transaktion ta(db);
     QSqlQuery q(db);
     if (!ta.offen() ||
         !q.prepare(QLatin1String(messdatensatz ? sqlInsMessdatensatz : sqlInsEreignis))) {
-        fehler(Fehlertext(QStringLiteral("Prozedur nicht vorbereitet"),
-                          ta.offen() ? q.lastError() : db.lastError()));
+        satzfehler(QStringLiteral("Prozedur nicht vorbereitet"),
+                   ta.offen() ? q.lastError() : db.lastError(), false);
         return SpeichernNichtAusgefuehrt;
     }
     bindeEreignis(q, Satz);
@@ -270,11 +276,66 @@ qint32 TDM418::speichereProzedur(const TMessdatensatz &Satz, bool messdatensatz)
     const bool ok = q.exec();
     const QSqlError e = q.lastError();
     q.clear();
-    if (!ok || !ta.commit()) {
-        fehler(Fehlertext(QStringLiteral("Datensatz nicht gespeichert"), ok ? db.lastError() : e));
+    if (!ok) {
+        satzfehler(QStringLiteral("Datensatz nicht gespeichert"), e, true);
+        return SpeichernFehlgeschlagen;
+    }
+    if (!ta.commit()) {
+        // The values passed; what failed is writing them.
+        satzfehler(QStringLiteral("Datensatz nicht gespeichert"), db.lastError(), false);
         return SpeichernFehlgeschlagen;
     }
     return SpeichernErfolgreich;
+}
+
+// Only a statement that was prepared and ran can be refused for its values.
+void TDM418::satzfehler(const QString &was, const QSqlError &e, bool vorbereitet) {
+    fehler(Fehlertext(was, e));
+    m_fehlerart = vorbereitet ? Fehlerart(e) : TFehlerart::Datenbank;
+    m_ursache = Fehlerursache(e);
+}
+
+TFehlerart Fehlerart(const QSqlError &e) {
+    if (!e.isValid()) return TFehlerart::Keiner;
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    if (!ok) return TFehlerart::Datenbank;
+    switch (code) {
+    case -802: // arithmetic exception, numeric overflow, string truncation
+    case -803: // duplicate value in a unique index
+    case -530: // foreign key
+    case -625: // a NOT NULL column without a value
+    case -297: // check constraint
+    case -413: // conversion error
+    case -836: // an exception raised by a procedure or trigger
+        return TFehlerart::Satz;
+    default:
+        return TFehlerart::Datenbank;
+    }
+}
+
+QString Fehlerursache(const QSqlError &e) {
+    const QString text = e.text().simplified();
+    const int code = e.nativeErrorCode().toInt();
+    QString ursache;
+    if (text.contains(QLatin1String("No space left"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("disk full"), Qt::CaseInsensitive))
+        ursache = QStringLiteral("Platte der Datenbank voll");
+    else if (text.contains(QLatin1String("I/O error"), Qt::CaseInsensitive))
+        ursache = QStringLiteral("Lese-/Schreibfehler der Datenbankdatei");
+    else if (text.contains(QLatin1String("read-only"), Qt::CaseInsensitive) ||
+             text.contains(QLatin1String("read only"), Qt::CaseInsensitive))
+        ursache = QStringLiteral("Datenbank schreibgeschützt");
+    else if (code == -204 || text.contains(QLatin1String("unknown"), Qt::CaseInsensitive) ||
+             text.contains(QLatin1String("not defined"), Qt::CaseInsensitive))
+        ursache = QStringLiteral("Tabelle oder Prozedur fehlt in der Datenbank");
+    else if (code == -551)
+        ursache = QStringLiteral("keine Berechtigung in der Datenbank");
+    else if (code == -902 || code == -901 || text.contains(QLatin1String("shutdown")))
+        ursache = QStringLiteral("Datenbank nicht erreichbar");
+    else
+        ursache = QStringLiteral("Fehler der Datenbank");
+    return text.isEmpty() ? ursache : ursache + QStringLiteral(" (") + text + QLatin1Char(')');
 }
 
 bool TDM418::QueryMessungLesen(const std::function<bool(const QSqlQuery &)> &zeile) {

@@ -8,6 +8,7 @@
 #include "data/Versuchskopf.h"
 #include "data/records.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVector>
@@ -78,6 +79,18 @@ enum class TKopfNeu {
     NichtGelesen,     // inserted, but the row could not be read back
 };
 
+// Whose fault a failed insert or look-up of a record is. Satz: the database refuses this
+// record (a value its columns or constraints cannot take); the same record will fail again,
+// the next one may pass. Datenbank: the database takes nothing (a missing table or
+// procedure, an I/O error, a full disk, a read-only file, no connection).
+enum class TFehlerart { Keiner, Satz, Datenbank };
+
+// The kind of a failure by the engine's SQL code (QSqlError::nativeErrorCode of the QIBASE
+// driver). Anything not known as a refusal of the values is the database's.
+TFehlerart Fehlerart(const QSqlError &e);
+// The cause of a failure of the database in the operator's words.
+QString Fehlerursache(const QSqlError &e);
+
 // Results of SpeichereMessdatensatz and SpeichereEreignis.
 constexpr qint32 SpeichernNichtAusgefuehrt = 0; // key 0, no connection, or preparing failed
 constexpr qint32 SpeichernErfolgreich = 2;      // executed and committed
@@ -98,6 +111,9 @@ public:
     bool Verbunden() const { return m_verbunden; }
     // The text of the last failure (never contains the password).
     QString LetzterFehler() const { return m_fehler; }
+    // The kind and the cause of the last failed insert or look-up of a record.
+    TFehlerart LetzteFehlerart() const { return m_fehlerart; }
+    QString LetzteUrsache() const { return m_ursache; }
 
     // Rebuilds Auftragsliste, ordered by the upper-cased test number; false on failure (then
     // the list stays as it was, and the log says so).
@@ -175,6 +191,9 @@ private:
     bool m_verbunden = false;
     int m_fehlversuche = 0; // failed attempts to connect since the last success
     QString m_fehler;
+    TFehlerart m_fehlerart = TFehlerart::Keiner;
+    QString m_ursache;
+    void satzfehler(const QString &was, const QSqlError &e, bool vorbereitet);
     qint32 m_kopfKey = 0;    // the row the header dataset stands on; 0 = none
     QString m_kopffehler;    // the fault of the last header load; empty = none
     qint32 m_messungKey = 0; // parameter Auftragkey of QueryMessung

@@ -71,6 +71,8 @@ bool TDM418::Erreichbar() {
 }
 
 int TDM418::GleicheMessdaten(const TMessdatensatz &Satz, bool Messwerte) {
+    m_fehlerart = TFehlerart::Datenbank;
+    m_ursache = QStringLiteral("keine Verbindung zur Datenbank");
     if (!m_verbunden) return -1;
     const QSqlDatabase db = QSqlDatabase::database(verbindungsname(TAProc), false);
     Transaktion ta(db);
@@ -81,8 +83,8 @@ int TDM418::GleicheMessdaten(const TMessdatensatz &Satz, bool Messwerte) {
             .arg(mitZeit ? QStringLiteral("ZEITPUNKT = ?") : QStringLiteral("ZEITPUNKT IS NULL"));
     if (Messwerte) sql += QLatin1String(sqlGleicheMesswerte);
     if (!ta.offen() || !q.prepare(sql)) {
-        fehler(Fehlertext(QStringLiteral("Messdaten nicht gesucht"),
-                          ta.offen() ? q.lastError() : db.lastError()));
+        satzfehler(QStringLiteral("Messdaten nicht gesucht"),
+                   ta.offen() ? q.lastError() : db.lastError(), false);
         return -1;
     }
     q.addBindValue(Satz.AUFTRAGKEY);
@@ -95,9 +97,10 @@ int TDM418::GleicheMessdaten(const TMessdatensatz &Satz, bool Messwerte) {
     const QSqlError e = q.lastError();
     q.clear();
     if (!ok || !ta.commit()) {
-        fehler(Fehlertext(QStringLiteral("Messdaten nicht gesucht"), e));
+        satzfehler(QStringLiteral("Messdaten nicht gesucht"), ok ? db.lastError() : e, !ok);
         return -1;
     }
+    m_fehlerart = TFehlerart::Keiner;
     return anzahl;
 }
 

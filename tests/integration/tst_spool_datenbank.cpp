@@ -151,7 +151,9 @@ private slots:
         QCOMPARE(u->da->SpoolWartend(), 10);
         QVERIFY(QFile::exists(u->da->SpoolDatei()));
         QVERIFY(u->da->DatenbankGestoert());
-        QCOMPARE(u->meldungen, QStringList{TextDatenbankGestoert});
+        QCOMPARE(u->meldungen.size(), 1);
+        QVERIFY(u->meldungen.first().startsWith(TextDatenbankGestoert +
+                                                QStringLiteral("<BR>Ursache: ")));
         // No insert ran (the connection was gone before its transaction began): the outage is
         // told, not a failed insert.
         QVERIFY(u->logMit(QStringLiteral("Fehler beim Speichern von Zyklusdaten")).isEmpty());
@@ -226,7 +228,8 @@ private slots:
         u->starten();
         u->da->SpoolStart();
         QCOMPARE(u->da->SpoolWartend(), 2);
-        QCOMPARE(u->meldungen, QStringList{TextDatenbankGestoert});
+        QCOMPARE(u->meldungen.size(), 1);
+        QVERIFY(u->meldungen.first().startsWith(TextDatenbankGestoert + QStringLiteral("<BR>Ursache: ")));
         u->senden(daten(3, 3, 4, 2, 1, dutA, strA), key);
         QCOMPARE(u->da->SpoolWartend(), 3);
 

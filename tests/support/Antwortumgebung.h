@@ -120,7 +120,10 @@ struct Umgebung {
         starten();
     }
 
+    // As after a status reply: the stand holds at least the record it hands out.
     void senden(const QString &payload, qint32 key) {
+        const qint32 nummer = payload.section(QLatin1Char(','), 2, 2).toInt();
+        Anlage.Datensaetze_Anlage = qMax(Anlage.Datensaetze_Anlage, nummer);
         da->Datenantwort(QString(payload).replace(QStringLiteral("%K"), QString::number(key)));
     }
 
