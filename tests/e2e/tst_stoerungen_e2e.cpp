@@ -393,7 +393,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(standwert(QStringLiteral("mode")) == 0 &&
                                      abgeholt() == standwert(QStringLiteral("records")),
                                  120000);
-        laufenLassen(1500); // the last record's insert
+        // The link sends its next command only when the reply before it is taken in: two more
+        // commands at the stand mean the last record's reply has been handled.
+        const int befehle = standwert(QStringLiteral("commands"));
+        QTRY_VERIFY_WITH_TIMEOUT(standwert(QStringLiteral("commands")) >= befehle + 2, 30000);
         p.terminate();
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
