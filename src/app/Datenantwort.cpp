@@ -2,6 +2,7 @@
 
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_INI.h"
+#include "bzlib/bzlib_Logging.h"
 #include "bzlib/bzlib_msg.h"
 #include "charts/Eichdaten.h"
 #include "data/udm418.h"
@@ -296,6 +297,8 @@ void TDatenantwort::lueckeMelden(qint32 datensatznummer) {
                                                   "(Auftrag %1)")
                                        .arg(V.VERSUCHSNR);
     log(text);
+    // Written at once: the report must outlast a program that ends hard soon after.
+    LogFlush();
     meldung(text);
 }
 

@@ -150,7 +150,8 @@ private slots:
             lies(ini).contains("[MAINFORM]") || p.state() == QProcess::NotRunning, 60000);
         QCOMPARE(p.state(), QProcess::Running);
 
-        QVERIFY(QDir(config).removeRecursively());
+        // Moved away in one step: the running program may be writing into it just now.
+        QVERIFY(QDir().rename(config, arbeit + QStringLiteral("/Config.weg")));
         if (dateiStattOrdner) {
             QFile sperre(config);
             QVERIFY(sperre.open(QIODevice::WriteOnly));

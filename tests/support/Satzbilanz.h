@@ -41,7 +41,7 @@ struct Satzbilanz {
 
     static QString kopfzeile() {
         return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-            .arg(QStringLiteral("fault"), -44)
+            .arg(QStringLiteral("fault"), -48)
             .arg(QStringLiteral("produced"), 9)
             .arg(QStringLiteral("stored"), 7)
             .arg(QStringLiteral("duplicates"), 11)
@@ -51,7 +51,7 @@ struct Satzbilanz {
     }
     QString zeile() const {
         return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-                   .arg(stoerung, -44)
+                   .arg(stoerung, -48)
                    .arg(erzeugt, 9)
                    .arg(gespeichert, 7)
                    .arg(doppelt, 11)
