@@ -219,19 +219,19 @@ sim::TStempel stempelAus(FuzzedDataProvider &f, QDateTime &soll) {
                                 .toLatin1();
     sim::TStempel s{};
     std::copy_n(text.constData(), s.size(), s.begin());
-    // A day the calendar does not have (31 April) reads as the agreed 31.12.2099.
+    // A day the calendar does not have (31 April) leaves soll invalid: such a record is refused.
     const QDate datum(2000 + j, mo, t);
-    soll = QDateTime(datum.isValid() ? datum : QDate(2099, 12, 31), QTime(h, mi, se));
+    soll = datum.isValid() ? QDateTime(datum, QTime(h, mi, se)) : QDateTime();
     return s;
 }
 
 sim::TDatensatz datensatzAus(FuzzedDataProvider &f, QDateTime &zeit) {
     sim::TDatensatz d;
     d.zeit = stempelAus(f, zeit);
-    d.auftragkey = f.ConsumeIntegral<int>();
-    // The record number one below it is the stand's last record handed out.
-    d.nummer = f.ConsumeIntegralInRange(std::numeric_limits<int>::min() + 1,
-                                        std::numeric_limits<int>::max());
+    // A stand's keys and running numbers are not negative and its records count from 1; the
+    // program refuses anything else (the probe table's cases).
+    d.auftragkey = f.ConsumeIntegralInRange(0, std::numeric_limits<int>::max());
+    d.nummer = f.ConsumeIntegralInRange(1, std::numeric_limits<int>::max());
     d.zyklus = f.ConsumeIntegral<int>();
     d.ereignis = f.ConsumeIntegral<int>();
     // The stand's ranges: DUT index 0 (none) or 1..18, string 0 (none) or 1..3.
@@ -277,10 +277,19 @@ void datensatzPruefen(FuzzedDataProvider &f) {
     QStringList eichliste;
     TSpooleinstellungen s;
     s.Datei = TFuzzumgebung::Instanz().Pfad() + QStringLiteral("/fehlt/spool.txt");
+    // The status reply before the record told how many records the stand holds.
+    anlage.Datensaetze_Anlage = d.nummer;
     TDatenantwort leser(kopf, m, anlage, eichliste, nullptr, s);
     leser.Hooks.ErrInfo = [](const QString &) {};
     // The letter and the terminator are cut off by Checkempfang.
     leser.Datenantwort(text.mid(1).chopped(1));
+
+    if (!zeit.isValid()) {
+        // Refused: nothing taken, nothing counted.
+        gleich("AUFTRAGKEY (refused)", 0, m.AUFTRAGKEY, text);
+        gleich("ANZAHLDATENSAETZE (refused)", 0, kopf.ANZAHLDATENSAETZE, text);
+        return;
+    }
 
     gleich("AUFTRAGKEY", d.auftragkey, m.AUFTRAGKEY, text);
     if (m.ZEITPUNKT != zeit)
