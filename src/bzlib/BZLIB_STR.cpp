@@ -3,46 +3,43 @@
 #include <cmath>
 #include <limits>
 
-TFormate &Formate()
-{
+TFormate &Formate() {
     static TFormate formate;
     return formate;
 }
 
-QString Feld(QChar separator, int n, const QString &text)
-{
-    if (n < 1)
-        return {};
+QString Feld(QChar separator, int n, const QString &text) {
+    if (n < 1) return {};
     int start = 0;
     for (int i = 1; i < n; ++i) {
         const int next = text.indexOf(separator, start);
-        if (next < 0)
-            return {};
+        if (next < 0) return {};
         start = next + 1;
     }
     const int end = text.indexOf(separator, start);
     return text.mid(start, end < 0 ? -1 : end - start);
 }
 
-QString KommaFeld(const QString &text, int n) { return Feld(QLatin1Char(','), n, text); }
+QString KommaFeld(const QString &text, int n) {
+    return Feld(QLatin1Char(','), n, text);
+}
 
-int KommaFeldInt(const QString &text, int n)
-{
+int KommaFeldInt(const QString &text, int n) {
     bool ok = false;
     const int value = KommaFeld(text, n).toInt(&ok);
     return ok ? value : 0;
 }
 
-QString CsvFeld(const QString &text, int n) { return Feld(Formate().ListSeparator, n, text); }
-
-static bool istZahlzeichen(QChar c)
-{
-    return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char(',') ||
-           c == QLatin1Char('-') || c == QLatin1Char('.');
+QString CsvFeld(const QString &text, int n) {
+    return Feld(Formate().ListSeparator, n, text);
 }
 
-int IntAusText(const QString &text)
-{
+static bool istZahlzeichen(QChar c) {
+    return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char(',') || c == QLatin1Char('-') ||
+           c == QLatin1Char('.');
+}
+
+int IntAusText(const QString &text) {
     const QString t = text.trimmed();
     int len = 0;
     while (len < t.size() && istZahlzeichen(t.at(len)) && t.at(len).unicode() < 128)
@@ -52,10 +49,11 @@ int IntAusText(const QString &text)
     return ok ? value : 0;
 }
 
-int CsvFeldInt(const QString &text, int n) { return IntAusText(CsvFeld(text, n)); }
+int CsvFeldInt(const QString &text, int n) {
+    return IntAusText(CsvFeld(text, n));
+}
 
-bool ZahlAusText(const QString &text, double &value)
-{
+bool ZahlAusText(const QString &text, double &value) {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         value = 0;
@@ -80,113 +78,104 @@ bool ZahlAusText(const QString &text, double &value)
             ++marks;
         } else if (c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
             clean += c;
-            if (c != QLatin1Char('-'))
-                ++digits;
+            if (c != QLatin1Char('-')) ++digits;
         }
     }
-    if (marks > 1 || digits == 0 || clean.lastIndexOf(QLatin1Char('-')) > 0)
-        return false;
+    if (marks > 1 || digits == 0 || clean.lastIndexOf(QLatin1Char('-')) > 0) return false;
     bool ok = false;
     const double v = clean.toDouble(&ok);
-    if (!ok)
-        return false;
+    if (!ok) return false;
     value = v;
     return true;
 }
 
-double ZahlAusText(const QString &text)
-{
+double ZahlAusText(const QString &text) {
     double value = 0;
-    if (!ZahlAusText(text, value))
-        throw EConvertError(text);
+    if (!ZahlAusText(text, value)) throw EConvertError(text);
     return value;
 }
 
-double CsvFeldFloat(const QString &text, int n) { return ZahlAusText(CsvFeld(text, n)); }
+double CsvFeldFloat(const QString &text, int n) {
+    return ZahlAusText(CsvFeld(text, n));
+}
 
-bool IstZahl(const QString &text)
-{
+bool IstZahl(const QString &text) {
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
+    if (t.isEmpty()) return false;
     for (QChar c : t)
-        if (!istZahlzeichen(c) || c.unicode() >= 128)
-            return false;
+        if (!istZahlzeichen(c) || c.unicode() >= 128) return false;
     return true;
 }
 
-bool IstJaZeichen(const QString &text, int position)
-{
-    if (position < 1 || position > text.size())
-        return false;
+bool IstJaZeichen(const QString &text, int position) {
+    if (position < 1 || position > text.size()) return false;
     return QStringLiteral("1JTYjty").contains(text.at(position - 1));
 }
 
-bool TextToBool(const QString &text)
-{
-    static const char *const jaWorte[] = {"yes", "true", "ja",     "on",    "pass", "1",   "-1",
+bool TextToBool(const QString &text) {
+    static const char *const jaWorte[] = {"yes", "true", "ja",     "on",    "pass", "1",    "-1",
                                           "ein", "wahr", "active", "aktiv", "IO",   "I.O.", "OK"};
     const QString t = text.trimmed();
     for (const char *wort : jaWorte)
-        if (t.compare(QLatin1String(wort), Qt::CaseInsensitive) == 0)
-            return true;
+        if (t.compare(QLatin1String(wort), Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
-QString BoolToText(bool value)
-{
+QString BoolToText(bool value) {
     const TWortpaar &paar = Formate().Localized_Boolean ? Formate().NeinJa : Formate().FalseTrue;
     return value ? paar.Wahr : paar.Falsch;
 }
 
-QChar BoolToZiffer(bool value) { return value ? QLatin1Char('1') : QLatin1Char('0'); }
-int BoolToInt(bool value) { return value ? 1 : 0; }
+QChar BoolToZiffer(bool value) {
+    return value ? QLatin1Char('1') : QLatin1Char('0');
+}
+int BoolToInt(bool value) {
+    return value ? 1 : 0;
+}
 
-QString WennText(bool condition, const QString &wennFalsch, const QString &wennWahr)
-{
+QString WennText(bool condition, const QString &wennFalsch, const QString &wennWahr) {
     return condition ? wennWahr : wennFalsch;
 }
 
-int WennInt(bool condition, int wennFalsch, int wennWahr) { return condition ? wennWahr : wennFalsch; }
+int WennInt(bool condition, int wennFalsch, int wennWahr) {
+    return condition ? wennWahr : wennFalsch;
+}
 
-static QString mitDezimaltrenner(QString text)
-{
+static QString mitDezimaltrenner(QString text) {
     text.replace(QLatin1Char('.'), Formate().DecimalSeparator);
     return text;
 }
 
-QString FloatToStrNk(int decimals, double value)
-{
+QString FloatToStrNk(int decimals, double value) {
     return mitDezimaltrenner(QString::number(value, 'f', qBound(0, decimals, 18)));
 }
 
-QString FloatToStrGeneral(double value)
-{
+QString FloatToStrGeneral(double value) {
     return mitDezimaltrenner(QString::number(value, 'g', 15).toUpper());
 }
 
-QString NullenLinks(qint64 value, int width)
-{
+QString NullenLinks(qint64 value, int width) {
     return QString::number(value).rightJustified(width, QLatin1Char('0')).left(width);
 }
 
-QString AuffuellenRechts(const QString &text, int length)
-{
+QString AuffuellenRechts(const QString &text, int length) {
     return text.leftJustified(length, QLatin1Char(' '), true);
 }
 
-QString ZeitStempel(const QDateTime &t) { return t.toString(QStringLiteral("yyMMddHHmmss")); }
-QString ZeitMitMs(const QDateTime &t) { return t.toString(QStringLiteral("HH:mm:ss:zzz")); }
+QString ZeitStempel(const QDateTime &t) {
+    return t.toString(QStringLiteral("yyMMddHHmmss"));
+}
+QString ZeitMitMs(const QDateTime &t) {
+    return t.toString(QStringLiteral("HH:mm:ss:zzz"));
+}
 
-QDate DatumAusText(const QString &text)
-{
+QDate DatumAusText(const QString &text) {
     const QDate fallback(2099, 12, 31);
     QString t = text.trimmed();
     if (t.isEmpty() || t == QLatin1String("0") || t == QLatin1String("000000") ||
         t == QLatin1String("00000000"))
         return fallback;
-    if (t.size() == 6)
-        t.prepend(QLatin1String("20"));
+    if (t.size() == 6) t.prepend(QLatin1String("20"));
     bool okY = false, okM = false, okD = false;
     const int y = t.mid(0, 4).toInt(&okY);
     const int m = t.mid(4, 2).toInt(&okM);
@@ -195,18 +184,15 @@ QDate DatumAusText(const QString &text)
     return okY && okM && okD && date.isValid() ? date : fallback;
 }
 
-QTime ZeitAusText(const QString &text)
-{
+QTime ZeitAusText(const QString &text) {
     const QString t = text.trimmed();
-    if (t.isEmpty() || t == QLatin1String("0") || t == QLatin1String("000000"))
-        return QTime(0, 0);
+    if (t.isEmpty() || t == QLatin1String("0") || t == QLatin1String("000000")) return QTime(0, 0);
     bool okH = false, okM = false, okS = false;
     const QTime time(t.mid(0, 2).toInt(&okH), t.mid(2, 2).toInt(&okM), t.mid(4, 2).toInt(&okS));
     return okH && okM && okS && time.isValid() ? time : QTime(0, 0);
 }
 
-QString Bezeichner(const QString &text)
-{
+QString Bezeichner(const QString &text) {
     QString out;
     bool inTag = false;
     for (QChar c : text) {
@@ -235,43 +221,35 @@ QString Bezeichner(const QString &text)
     return out;
 }
 
-QString ErsetzeErstes(const QString &text, const QString &alt, const QString &neu)
-{
-    if (alt.isEmpty())
-        return text;
+QString ErsetzeErstes(const QString &text, const QString &alt, const QString &neu) {
+    if (alt.isEmpty()) return text;
     const int i = text.indexOf(alt, 0, Qt::CaseInsensitive);
-    if (i < 0)
-        return text;
+    if (i < 0) return text;
     QString out = text;
     return out.replace(i, alt.size(), neu);
 }
 
-QString ErsetzeAlle(const QString &text, const QString &alt, const QString &neu)
-{
-    if (alt.isEmpty())
-        return text;
+QString ErsetzeAlle(const QString &text, const QString &alt, const QString &neu) {
+    if (alt.isEmpty()) return text;
     QString out = text;
     return out.replace(alt, neu, Qt::CaseInsensitive);
 }
 
-QString Druckbar(const QString &text)
-{
-    static const QString behalten = QStringLiteral("\u20AC\u00B5\u00C4\u00D6\u00DC\u00DF\u00E4\u00F6\u00FC");
+QString Druckbar(const QString &text) {
+    static const QString behalten =
+        QStringLiteral("\u20AC\u00B5\u00C4\u00D6\u00DC\u00DF\u00E4\u00F6\u00FC");
     QString out = text;
     for (QChar &c : out) {
         const ushort u = c.unicode();
-        if ((u < 32 || u > 127) && !behalten.contains(c))
-            c = QLatin1Char(' ');
+        if ((u < 32 || u > 127) && !behalten.contains(c)) c = QLatin1Char(' ');
     }
     return out;
 }
 
-QString BitsAlsText(quint16 value)
-{
+QString BitsAlsText(quint16 value) {
     QString out(16, QLatin1Char('0'));
     for (int i = 0; i < 16; ++i)
-        if (value & (1u << i))
-            out[i] = QLatin1Char('1');
+        if (value & (1u << i)) out[i] = QLatin1Char('1');
     return out;
 }
 
@@ -281,8 +259,7 @@ static const ushort cp1252Hoch[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-QByteArray ToAnsi(const QString &text)
-{
+QByteArray ToAnsi(const QString &text) {
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char *out = bytes.data();
     for (QChar c : text) {
@@ -296,15 +273,13 @@ QByteArray ToAnsi(const QString &text)
         }
         char b = '?';
         for (int i = 0; i < 32; ++i)
-            if (cp1252Hoch[i] == u && u != 0)
-                b = char(0x80 + i);
+            if (cp1252Hoch[i] == u && u != 0) b = char(0x80 + i);
         *out++ = b;
     }
     return bytes;
 }
 
-QString FromAnsi(const QByteArray &bytes)
-{
+QString FromAnsi(const QByteArray &bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
     for (char ch : bytes) {

@@ -41,7 +41,7 @@ int KommaFeldInt(const QString &text, int n);
 QString CsvFeld(const QString &text, int n);
 int IntAusText(const QString &text);
 int CsvFeldInt(const QString &text, int n);
-double ZahlAusText(const QString &text); // throws EConvertError
+double ZahlAusText(const QString &text);              // throws EConvertError
 bool ZahlAusText(const QString &text, double &value); // false instead of the exception
 double CsvFeldFloat(const QString &text, int n);
 bool IstZahl(const QString &text);

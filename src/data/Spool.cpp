@@ -192,10 +192,10 @@ bool zeileAnhaengen(const QString &datei, const QByteArray &zeile) {
 } // namespace
 
 bool AntwortAblegen(const QString &datei, const QString &grund, const QString &antwort) {
-    const QByteArray inhalt =
-        kennungAntwort + ';' +
-        QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toLatin1() + ';' +
-        grund.toUtf8().toPercentEncoding(lesbar) + ';' + antwort.toUtf8().toPercentEncoding(lesbar);
+    const QByteArray inhalt = kennungAntwort + ';' +
+                              QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toLatin1() +
+                              ';' + grund.toUtf8().toPercentEncoding(lesbar) + ';' +
+                              antwort.toUtf8().toPercentEncoding(lesbar);
     return zeileAnhaengen(datei, mitPruefsumme(inhalt));
 }
 

@@ -11,8 +11,7 @@ class TestBzlibStr : public QObject {
 private slots:
     void init() { Formate() = TFormate(); }
 
-    void felder_data()
-    {
+    void felder_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("feld");
@@ -23,8 +22,7 @@ private slots:
         QTest::newRow("last without separator") << "a,b" << 2 << "b";
         QTest::newRow("n = 0") << "a,b" << 0 << "";
     }
-    void felder()
-    {
+    void felder() {
         QFETCH(QString, text);
         QFETCH(int, n);
         QFETCH(QString, feld);
@@ -33,8 +31,7 @@ private slots:
         QCOMPARE(CsvFeld(text, n), feld);
     }
 
-    void ganzzahlen_data()
-    {
+    void ganzzahlen_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("komma");
         QTest::addColumn<int>("intAusText");
@@ -46,8 +43,7 @@ private slots:
         QTest::newRow("empty") << "" << 0 << 0;
         QTest::newRow("overflow") << "99999999999" << 0 << 0;
     }
-    void ganzzahlen()
-    {
+    void ganzzahlen() {
         QFETCH(QString, text);
         QFETCH(int, komma);
         QFETCH(int, intAusText);
@@ -56,8 +52,7 @@ private slots:
         QCOMPARE(IntAusText(text), intAusText);
     }
 
-    void zahlAusText_data()
-    {
+    void zahlAusText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<double>("wert");
@@ -69,8 +64,7 @@ private slots:
         QTest::newRow("letters only") << "V" << false << 0.0;
         QTest::newRow("minus inside") << "1-2" << false << 0.0;
     }
-    void zahlAusText()
-    {
+    void zahlAusText() {
         QFETCH(QString, text);
         QFETCH(bool, ok);
         QFETCH(double, wert);
@@ -82,20 +76,19 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(EConvertError, ZahlAusText(text));
     }
 
-    void zahlAusTextSonderwerte()
-    {
+    void zahlAusTextSonderwerte() {
         QVERIFY(std::isinf(ZahlAusText(QStringLiteral("inf"))));
         QVERIFY(std::isnan(ZahlAusText(QStringLiteral("NAN"))));
         Formate().DecimalSeparator = QLatin1Char('.');
         QCOMPARE(ZahlAusText(QStringLiteral("7,25")), 7.25);
     }
 
-    void formatierung()
-    {
+    void formatierung() {
         QCOMPARE(NullenLinks(5, 3), QStringLiteral("005"));
         QCOMPARE(NullenLinks(1234, 3), QStringLiteral("123"));
         QCOMPARE(AuffuellenRechts(QStringLiteral("LOG"), 10), QStringLiteral("LOG       "));
-        QCOMPARE(AuffuellenRechts(QStringLiteral("ABCDEFGHIJKL"), 10), QStringLiteral("ABCDEFGHIJ"));
+        QCOMPARE(AuffuellenRechts(QStringLiteral("ABCDEFGHIJKL"), 10),
+                 QStringLiteral("ABCDEFGHIJ"));
         QCOMPARE(FloatToStrNk(2, 3.14159), QStringLiteral("3,14"));
         QCOMPARE(FloatToStrNk(0, 3.6), QStringLiteral("4"));
         QCOMPARE(FloatToStrGeneral(12.5), QStringLiteral("12,5"));
@@ -107,8 +100,7 @@ private slots:
         QCOMPARE(ZeitMitMs(t), QStringLiteral("07:05:09:042"));
     }
 
-    void datumUndZeit_data()
-    {
+    void datumUndZeit_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("datum");
         QTest::newRow("six digits") << "240131" << QDate(2024, 1, 31);
@@ -118,22 +110,19 @@ private slots:
         QTest::newRow("blank") << "  " << QDate(2099, 12, 31);
         QTest::newRow("garbage") << "ab" << QDate(2099, 12, 31);
     }
-    void datumUndZeit()
-    {
+    void datumUndZeit() {
         QFETCH(QString, text);
         QFETCH(QDate, datum);
         QCOMPARE(DatumAusText(text), datum);
     }
 
-    void zeitAusText()
-    {
+    void zeitAusText() {
         QCOMPARE(ZeitAusText(QStringLiteral("235959")), QTime(23, 59, 59));
         QCOMPARE(ZeitAusText(QStringLiteral("0")), QTime(0, 0));
         QCOMPARE(ZeitAusText(QStringLiteral("256000")), QTime(0, 0));
     }
 
-    void wahrheitswerte()
-    {
+    void wahrheitswerte() {
         QVERIFY(TextToBool(QStringLiteral("  Ja ")));
         QVERIFY(TextToBool(QStringLiteral("i.o.")));
         QVERIFY(TextToBool(QStringLiteral("-1")));
@@ -148,25 +137,25 @@ private slots:
         QVERIFY(!IstZahl(QStringLiteral("1e5")));
     }
 
-    void bezeichner_data()
-    {
+    void bezeichner_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("ergebnis");
         QTest::newRow("umlaut and dot") << QStringLiteral("Prüfstand 2.ini") << "PRUEFSTAND_2_INI";
-        QTest::newRow("tag dropped") << "a<b>c" << "AC";
+        QTest::newRow("tag dropped") << "a<b>c"
+                                     << "AC";
         QTest::newRow("sharp s and slash") << QStringLiteral("Maß/x\\y") << "MASS_X_Y";
-        QTest::newRow("other characters dropped") << "a;b*c€" << "ABC";
-        QTest::newRow("quote") << "\"x\"" << "_X_";
+        QTest::newRow("other characters dropped") << "a;b*c€"
+                                                  << "ABC";
+        QTest::newRow("quote") << "\"x\""
+                               << "_X_";
     }
-    void bezeichner()
-    {
+    void bezeichner() {
         QFETCH(QString, text);
         QFETCH(QString, ergebnis);
         QCOMPARE(Bezeichner(text), ergebnis);
     }
 
-    void ersetzen()
-    {
+    void ersetzen() {
         QCOMPARE(ErsetzeErstes(QStringLiteral("aXbxc"), QStringLiteral("x"), QStringLiteral("-")),
                  QStringLiteral("a-bxc"));
         QCOMPARE(ErsetzeAlle(QStringLiteral("aXbxc"), QStringLiteral("x"), QString()),
@@ -176,28 +165,28 @@ private slots:
                  QStringLiteral("aab"));
     }
 
-    void druckbar()
-    {
+    void druckbar() {
         QCOMPARE(Druckbar(QStringLiteral("a\tb\r\nc")), QStringLiteral("a b  c"));
         const QString behalten = QStringLiteral("€µÄÖÜßäöü");
         QCOMPARE(Druckbar(behalten), behalten);
         QCOMPARE(Druckbar(QStringLiteral("é„")), QStringLiteral("  "));
     }
 
-    void windows1252()
-    {
+    void windows1252() {
         const QString text = QStringLiteral("Prüfung € µ „x“");
         const QByteArray bytes = ToAnsi(text);
-        QCOMPARE(bytes, QByteArray("Pr\xfc" "fung \x80 \xb5 \x84x\x93"));
+        QCOMPARE(bytes, QByteArray("Pr\xfc"
+                                   "fung \x80 \xb5 \x84x\x93"));
         QCOMPARE(FromAnsi(bytes), text);
         QCOMPARE(ToAnsi(QStringLiteral("日")), QByteArray("?"));
     }
 
-    void windows1252UndefinierteBytesBleiben()
-    {
+    void windows1252UndefinierteBytesBleiben() {
         // 0x81, 0x8D, 0x8F, 0x90 and 0x9D name no character; a file holding one is written
         // back with the same byte.
-        const QByteArray bytes("a\x81" "b\x8d\x8f\x90\x9d", 7);
+        const QByteArray bytes("a\x81"
+                               "b\x8d\x8f\x90\x9d",
+                               7);
         QCOMPARE(ToAnsi(FromAnsi(bytes)), bytes);
         QCOMPARE(ToAnsi(QString(QChar(0x80))), QByteArray("?"));
     }

@@ -229,7 +229,8 @@ private slots:
         u->da->SpoolStart();
         QCOMPARE(u->da->SpoolWartend(), 2);
         QCOMPARE(u->meldungen.size(), 1);
-        QVERIFY(u->meldungen.first().startsWith(TextDatenbankGestoert + QStringLiteral("<BR>Ursache: ")));
+        QVERIFY(u->meldungen.first().startsWith(TextDatenbankGestoert +
+                                                QStringLiteral("<BR>Ursache: ")));
         u->senden(daten(3, 3, 4, 2, 1, dutA, strA), key);
         QCOMPARE(u->da->SpoolWartend(), 3);
 
