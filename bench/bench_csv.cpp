@@ -6,6 +6,7 @@
 #include "exchange/CsvExport.h"
 
 #include "../tests/support/TempDatabase.h"
+#include "Messdatenfueller.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,28 +19,6 @@
 namespace {
 
 constexpr int Zeilen = 1000000;
-
-// Rows generated inside the database: 18 DUT rows per cycle and every 50th cycle an event row.
-const char *const fuellen =
-    "EXECUTE BLOCK (K INTEGER = ?, N INTEGER = ?) AS "
-    "DECLARE I INTEGER = 0; DECLARE P INTEGER; "
-    "BEGIN WHILE (I < N) DO BEGIN "
-    "  P = MOD(I, 19); "
-    "  IF (P = 18) THEN "
-    "    INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, EREIGNIS, EREIGNISTEXT, STRANG, "
-    "      SUMMENSTROM) VALUES (:K, DATEADD(:I SECOND TO TIMESTAMP '2024-03-04 08:00:00'), "
-    "      :I / 19, 7, 'Strangstrom gemessen', MOD(:I, 3) + 1, 200 + MOD(:I, 97) / 10.0); "
-    "  ELSE "
-    "    INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, EREIGNIS, STRANG, SUMMENSTROM, "
-    "      TEMPERATUR, BAUTEILNR, TEMP_MAX, TEMP_MIN, VF_ANFANG, VF_ENDE, VM_ANFANG, VM_ENDE, "
-    "      TVM_ANFANG, TVM_ENDE, IG, VG, FUNKTION, TEMP_RUECKLAUF, TEMP_VORLAUF) VALUES (:K, "
-    "      DATEADD(:I SECOND TO TIMESTAMP '2024-03-04 08:00:00'), :I / 19, 4, :P / 6 + 1, "
-    "      201.5, 44.25, MOD(:P, 6) + 1 + 10 * (:P / 6), 118 + MOD(:I, 113) / 7.0, "
-    "      40 + MOD(:I, 17) / 3.0, 1480.5, 1390 + MOD(:I, 251) / 9.0, 430.25, "
-    "      395 - MOD(:I, 31) / 11.0, 101.5, 110 + MOD(:I, 41) / 13.0, 0.35, 15000, 3, 21.5, "
-    "      22.5); "
-    "  I = I + 1; "
-    "END END";
 
 double sekunden(const QElapsedTimer &uhr) {
     return uhr.nsecsElapsed() / 1e9;
@@ -55,10 +34,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     db.ausfuehren(QStringLiteral("INSERT INTO AUFTRAEGE (AUFTRAGKEY, VERSUCHSNR) VALUES (1, 'B')"));
-    if (!db.ausfuehren(QLatin1String(fuellen), {1, Zeilen})) {
-        std::fprintf(stderr, "fill: %s\n", qPrintable(db.fehler()));
-        return 1;
-    }
+    // 18 DUT rows and a string record per cycle.
+    if (!MessdatenFuellen(db.pfad(), 1, Zeilen, true)) return 1;
     TDM418 dm(db.zugang());
     if (!dm.DataModuleCreate()) return 1;
     TChartDaten daten;

@@ -5,6 +5,7 @@
 // on an empty test and on the test with 1,000,000 rows.
 // Usage: bench_database [rows]   (default 1000000)
 #include "../tests/support/TempDatabase.h"
+#include "Messdatenfueller.h"
 
 #include "data/udm418.h"
 
@@ -27,27 +28,6 @@ namespace {
 
 constexpr qint32 langerTest = 1;
 constexpr qint32 leererTest = 2;
-
-// Generates the rows inside the database; %1 is the row count. Run without prepare: Qt would take
-// the block's ":variables" for placeholders.
-const char *const sqlFuellen =
-    "EXECUTE BLOCK AS "
-    "DECLARE i INTEGER = 0; DECLARE k INTEGER; DECLARE p INTEGER; DECLARE z INTEGER; "
-    "BEGIN "
-    "  WHILE (i < %1) DO BEGIN "
-    "    k = MOD(i, 18); z = i / 18 + 1; "
-    "    p = CASE WHEN k < 6 THEN k + 1 WHEN k < 12 THEN k + 5 ELSE k + 9 END; "
-    "    INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, EREIGNIS, EREIGNISTEXT, "
-    "      STRANG, SUMMENSTROM, TEMPERATUR, BAUTEILNR, TEMP_MAX, TEMP_MIN, VF_ANFANG, VF_ENDE, "
-    "      VM_ANFANG, VM_ENDE, TVM_ANFANG, TVM_ENDE, IG, VG, FUNKTION, TEMP_RUECKLAUF, "
-    "      TEMP_VORLAUF) "
-    "    VALUES (1, DATEADD(:z * 4 SECOND TO TIMESTAMP '2024-01-01 00:00:00'), :z, 4, "
-    "      'Zyklus', :k / 6 + 1, 120 + MOD(:z, 7), 45.5, :p, 80 + MOD(:z, 11), "
-    "      40 + MOD(:z, 5), 1500 + MOD(:z, 13), 1510 + MOD(:z, 17), 600, 610, 80.5, 81.5, "
-    "      2.5, 15000, 3, 35.5, 30.5); "
-    "    i = i + 1; "
-    "  END "
-    "END";
 
 // Column list and order of the data module's own chart select.
 const char *const sqlRoh =
@@ -110,34 +90,12 @@ bool gfix(const QString &datei, const char *modus) {
     return p.waitForFinished(60000) && p.exitCode() == 0;
 }
 
-// Runs one statement on a connection of its own that is closed again afterwards.
-bool ausfuehren(const QString &datei, const QString &sql) {
-    const QString name = QStringLiteral("fuellen");
-    bool ok = false;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-        c.setDatabaseName(datei);
-        c.setUserName(QStringLiteral("SYSDBA"));
-        ok = c.open() && c.transaction();
-        {
-            QSqlQuery q(c);
-            ok = ok && q.exec(sql);
-            if (!ok) std::printf("%s\n", qPrintable(q.lastError().text()));
-        }
-        ok = ok && c.commit();
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
 // Fills the long test inside the database with forced writes off; on again afterwards.
 bool fuellen(const QString &datei, int zeilen) {
     QElapsedTimer uhr;
     uhr.start();
-    const bool ok = gfix(datei, "async") &&
-                    ausfuehren(datei, QString::fromLatin1(sqlFuellen).arg(zeilen)) &&
-                    gfix(datei, "sync");
+    const bool ok =
+        gfix(datei, "async") && MessdatenFuellen(datei, langerTest, zeilen) && gfix(datei, "sync");
     std::printf("filled %d rows in %.1f s\n", zeilen, double(uhr.elapsed()) / 1000.0);
     return ok;
 }

@@ -6,6 +6,7 @@
 // Usage: bench_datenantwort [rows] [replies]   (defaults 1000000 and 1000)
 #include "../tests/support/TempAppPath.h"
 #include "../tests/support/TempDatabase.h"
+#include "Messdatenfueller.h"
 
 #include "app/Datenantwort.h"
 #include "bzlib/BZInit.h"
@@ -20,47 +21,9 @@
 
 namespace {
 
-// Run without prepare: Qt would take the block's ":variables" for placeholders.
-const char *const sqlFuellen =
-    "EXECUTE BLOCK AS "
-    "DECLARE i INTEGER = 0; DECLARE k INTEGER; DECLARE p INTEGER; DECLARE z INTEGER; "
-    "BEGIN "
-    "  WHILE (i < %1) DO BEGIN "
-    "    k = MOD(i, 18); z = i / 18 + 1; "
-    "    p = CASE WHEN k < 6 THEN k + 1 WHEN k < 12 THEN k + 5 ELSE k + 9 END; "
-    "    INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, EREIGNIS, EREIGNISTEXT, "
-    "      STRANG, SUMMENSTROM, TEMPERATUR, BAUTEILNR, TEMP_MAX, TEMP_MIN, VF_ANFANG, VF_ENDE, "
-    "      VM_ANFANG, VM_ENDE, TVM_ANFANG, TVM_ENDE, IG, VG, FUNKTION, TEMP_RUECKLAUF, "
-    "      TEMP_VORLAUF) "
-    "    VALUES (%2, DATEADD(:z * 4 SECOND TO TIMESTAMP '2023-01-01 00:00:00'), :z, 4, "
-    "      'DZyklus', :k / 6 + 1, 120 + MOD(:z, 7), 45.5, :p, 80 + MOD(:z, 11), "
-    "      40 + MOD(:z, 5), 1500 + MOD(:z, 13), 1510 + MOD(:z, 17), 600, 610, 0, 0, "
-    "      2.5, 15000, 3, 35.5, 30.5); "
-    "    i = i + 1; "
-    "  END "
-    "END";
-
 double median(std::vector<double> werte) {
     std::sort(werte.begin(), werte.end());
     return werte.empty() ? 0 : werte[werte.size() / 2];
-}
-
-bool fuellen(const QString &datei, qint32 key, int zeilen) {
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), "Fuellen");
-        db.setDatabaseName(datei);
-        db.setUserName(QStringLiteral("SYSDBA"));
-        ok = db.open() && db.transaction();
-        QSqlQuery q(db);
-        ok = ok && q.exec(QString::fromLatin1(sqlFuellen).arg(zeilen).arg(key));
-        if (!ok) std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        q.clear();
-        ok = ok && db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("Fuellen");
-    return ok;
 }
 
 qint32 neuerVersuch(TDM418 &dm, TempDatabase &db, const QString &nr) {
@@ -159,7 +122,7 @@ int main(int argc, char **argv) {
 
     QElapsedTimer uhr;
     uhr.start();
-    if (!fuellen(db.pfad(), lang, zeilen)) return 1;
+    if (!MessdatenFuellen(db.pfad(), lang, zeilen)) return 1;
     std::printf("%d Zeilen erzeugt in %.1f s\n", zeilen, double(uhr.elapsed()) / 1000.0);
 
     const double mLeer = messen(dm, leer, 1, antworten);

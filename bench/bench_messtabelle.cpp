@@ -5,6 +5,7 @@
 // by a number and by a text column; and the memory the table holds.
 // Usage: bench_messtabelle [rows]   (default 100000)
 #include "../tests/support/TempDatabase.h"
+#include "Messdatenfueller.h"
 
 #include "data/Messtabelle.h"
 #include "data/udm418.h"
@@ -21,46 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Run without prepare, so that the block's ":variables" stay the block's own.
-const char *const sqlFuellen =
-    "EXECUTE BLOCK AS "
-    "DECLARE i INTEGER = 0; DECLARE k INTEGER; DECLARE p INTEGER; DECLARE z INTEGER; "
-    "BEGIN "
-    "  WHILE (i < %1) DO BEGIN "
-    "    k = MOD(i, 18); z = i / 18 + 1; "
-    "    p = CASE WHEN k < 6 THEN k + 1 WHEN k < 12 THEN k + 5 ELSE k + 9 END; "
-    "    INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, EREIGNIS, EREIGNISTEXT, "
-    "      STRANG, SUMMENSTROM, TEMPERATUR, BAUTEILNR, TEMP_MAX, TEMP_MIN, VF_ANFANG, VF_ENDE, "
-    "      VM_ANFANG, VM_ENDE, TVM_ANFANG, TVM_ENDE, IG, VG, FUNKTION, TEMP_RUECKLAUF, "
-    "      TEMP_VORLAUF) "
-    "    VALUES (%2, DATEADD(:z * 4 SECOND TO TIMESTAMP '2024-01-01 00:00:00'), :z, 4, "
-    "      'DZyklus', :k / 6 + 1, 120 + MOD(:z, 7), 45.5, :p, 80 + MOD(:z, 11), "
-    "      40 + MOD(:z, 5), 1500 + MOD(:z, 13), 1510 + MOD(:z, 17), 600, 610, 80.5, 81.5, "
-    "      2.5, 15000, 3, 35.5, 30.5); "
-    "    i = i + 1; "
-    "  END "
-    "END";
-
-bool fuellen(const QString &datei, int zeilen, qint32 key) {
-    const QString name = QStringLiteral("fuellen");
-    bool ok = false;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-        c.setDatabaseName(datei);
-        c.setUserName(QStringLiteral("SYSDBA"));
-        ok = c.open() && c.transaction();
-        {
-            QSqlQuery q(c);
-            ok = ok && q.exec(QString::fromLatin1(sqlFuellen).arg(zeilen).arg(key));
-            if (!ok) std::printf("%s\n", qPrintable(q.lastError().text()));
-        }
-        ok = ok && c.commit();
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
 
 qint64 rssKb() {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -117,7 +78,7 @@ int main(int argc, char *argv[]) {
     dm.SpeichereVersuchskopf(kopf, true);
     dm.LadeAuftragsliste();
     const qint32 key = dm.Auftragsliste.value(0).AUFTRAGKEY;
-    if (key == 0 || !fuellen(db.pfad(), zeilen, key)) return 1;
+    if (key == 0 || !MessdatenFuellen(db.pfad(), key, zeilen)) return 1;
     auto chart = std::make_unique<TChartDaten>();
     dm.LadeChartdaten(key, *chart); // makes the key the query's parameter
 
