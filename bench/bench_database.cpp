@@ -5,6 +5,7 @@
 // on an empty test and on the test with 1,000,000 rows.
 // Usage: bench_database [rows]   (default 1000000)
 #include "../tests/support/TempDatabase.h"
+#include "Firebirdboden.h"
 #include "Messdatenfueller.h"
 
 #include "data/udm418.h"
@@ -207,12 +208,20 @@ int main(int argc, char *argv[]) {
     roh.setDatabaseName(datei);
     roh.setUserName(QStringLiteral("SYSDBA"));
     roh.open();
+    TBoden boden;
+    if (!boden.verbinden(QFile::encodeName(datei)) || !boden.vorbereiten()) return 1;
 
     std::printf("Loading the test with %d rows (3 rounds):\n", zeilen);
     const qint64 rssVorher = statusKb("VmRSS");
-    std::vector<double> ladeWand, ladeCpu, rohWand, rohCpu;
+    std::vector<double> ladeWand, ladeCpu, rohWand, rohCpu, bodenWand;
     TChartDaten c;
     for (int runde = 0; runde < 3; ++runde) {
+        qint64 n = 0;
+        double summe = 0;
+        const TZeit b = messen([&] { boden.lesen(langerTest, n, summe); });
+        bodenWand.push_back(b.wand);
+        std::printf("  C API fetch:    %.3f s wall, %.3f s CPU, %lld rows\n", b.wand, b.cpu,
+                    static_cast<long long>(n));
         const TZeit r = rohAbfrage(roh);
         const TZeit l = ladeChartdaten(dm, c);
         rohWand.push_back(r.wand);
@@ -225,6 +234,9 @@ int main(int argc, char *argv[]) {
                 "ratio %.2f wall, %.2f CPU (target <= 1.5)\n",
                 median(ladeWand), median(ladeCpu), median(rohWand), median(rohCpu),
                 median(ladeWand) / median(rohWand), median(ladeCpu) / median(rohCpu));
+    std::printf("against the floor: LadeChartdaten %.3f s / C API fetch %.3f s = %.2f "
+                "(target <= 1.5)\n",
+                median(ladeWand), median(bodenWand), median(ladeWand) / median(bodenWand));
     std::printf("memory held after loading: %.1f MB (VmRSS %.1f -> %.1f MB; target < 200 MB), "
                 "of it the chart arrays %.1f MB; VmHWM %.1f MB\n",
                 mb(rssNachher - rssVorher), mb(rssVorher), mb(rssNachher), arrayMb(c),
@@ -239,7 +251,16 @@ int main(int argc, char *argv[]) {
                 "write here: median %.3f ms):\n",
                 syncSchreibenMedian(ordner.path()));
     std::printf("  empty test:             median %.3f ms\n", speichernMedian(dm, leererTest, 200));
-    std::printf("  test with %d rows: median %.3f ms\n", zeilen,
-                speichernMedian(dm, langerTest, 200));
+    const double programm = speichernMedian(dm, langerTest, 200);
+    std::printf("  test with %d rows: median %.3f ms\n", zeilen, programm);
+    std::vector<double> ms;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer uhr;
+        uhr.start();
+        if (!boden.speichern(leererTest, i, false)) return 1;
+        ms.push_back(double(uhr.nsecsElapsed()) / 1e6);
+    }
+    std::printf("  C API floor, same insert: median %.3f ms; ratio %.2f\n", median(ms),
+                programm / median(ms));
     return 0;
 }
