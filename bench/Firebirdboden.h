@@ -21,6 +21,12 @@ inline const char *const sqlLesen =
     "SELECT BAUTEILNR, STRANG, EREIGNIS, FUNKTION, TEMP_MAX, TEMP_MIN, VF_ANFANG, VF_ENDE, "
     "VM_ANFANG, VM_ENDE, TVM_ANFANG, TVM_ENDE, IG, VG, ZEITPUNKT, ZYKLUSNR, SUMMENSTROM, "
     "TEMPERATUR FROM MESSDATEN WHERE AUFTRAGKEY = ? ORDER BY ZEITPUNKT, ZYKLUSNR";
+// The export's select: every column of a test's rows.
+inline const char *const sqlAlleSpalten =
+    "SELECT AUFTRAGKEY, ZEITPUNKT, ZYKLUSNR, EREIGNIS, EREIGNISTEXT, STRANG, SUMMENSTROM, "
+    "TEMPERATUR, BAUTEILNR, TEMP_MAX, TEMP_MIN, VF_ANFANG, VF_ENDE, VM_ANFANG, VM_ENDE, "
+    "TVM_ANFANG, TVM_ENDE, IG, VG, FUNKTION, TEMP_RUECKLAUF, TEMP_VORLAUF FROM MESSDATEN "
+    "WHERE AUFTRAGKEY = ? ORDER BY ZEITPUNKT, ZYKLUSNR";
 inline const char *const sqlEinfuegen =
     "EXECUTE PROCEDURE INS_MESSDATENSATZ(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?, ?, ?, ?)";
@@ -126,13 +132,14 @@ public:
         return ok(m_status, "attach");
     }
 
-    // Prepares the three statements once, as the program should.
-    bool vorbereiten() {
+    // Prepares the three statements once, as the program should; the select is the chart's
+    // unless another is named.
+    bool vorbereiten(const char *abfrage = sqlLesen) {
         isc_tr_handle tr = 0;
         if (!starten(tr)) return false;
         bool gut = bereiten(tr, m_einfuegen, sqlEinfuegen, m_einfuegenBereich) &&
                    bereiten(tr, m_kopf, sqlKopf, m_kopfBereich) &&
-                   bereiten(tr, m_lesen, sqlLesen, m_lesenParameter);
+                   bereiten(tr, m_lesen, abfrage, m_lesenParameter);
         if (gut) {
             isc_dsql_describe(m_status, &m_lesen, SQL_DIALECT_V6, m_spalten.da());
             gut = ok(m_status, "describe") && m_spalten.da()->sqld <= m_spalten.da()->sqln;
@@ -210,6 +217,9 @@ public:
                     summe += t->timestamp_date + t->timestamp_time / 864000000.0;
                     break;
                 }
+                case SQL_VARYING:
+                    summe += *reinterpret_cast<short *>(v.sqldata);
+                    break;
                 default:
                     break;
                 }
@@ -246,9 +256,10 @@ private:
     TBereich m_einfuegenBereich{30};
     TBereich m_kopfBereich{5};
     TBereich m_lesenParameter{2};
-    TBereich m_spalten{20};
+    TBereich m_spalten{30};
 };
 
 } // namespace firebirdboden
 
+using firebirdboden::sqlAlleSpalten;
 using firebirdboden::TBoden;

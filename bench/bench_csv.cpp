@@ -6,6 +6,7 @@
 #include "exchange/CsvExport.h"
 
 #include "../tests/support/TempDatabase.h"
+#include "Firebirdboden.h"
 #include "Messdatenfueller.h"
 
 #include <QApplication>
@@ -43,9 +44,14 @@ int main(int argc, char **argv) {
     InitChartdaten(daten);
     const QString datei = db.ordner() + QStringLiteral("/B_Daten.csv");
 
+    TBoden cApi;
+    if (!cApi.verbinden(QFile::encodeName(db.pfad())) || !cApi.vorbereiten(sqlAlleSpalten))
+        return 1;
+
     // Two rounds of each, the better one counts.
     double export_ = 1e9;
     double boden = 1e9;
+    double cBoden = 1e9;
     TExportStatus s;
     qint64 zeilen = 0;
     double summe = 0;
@@ -72,6 +78,17 @@ int main(int argc, char **argv) {
         roh.write(inhalt);
         roh.close();
         boden = qMin(boden, sekunden(uhr));
+
+        // The same rows on the engine's C API, and the same bytes written.
+        uhr.restart();
+        qint64 cZeilen = 0;
+        double cSumme = 0;
+        if (!cApi.lesen(1, cZeilen, cSumme)) return 1;
+        QFile cRoh(db.ordner() + QStringLiteral("/roh.csv"));
+        cRoh.open(QIODevice::WriteOnly);
+        cRoh.write(inhalt);
+        cRoh.close();
+        cBoden = qMin(cBoden, sekunden(uhr));
         inhalt.clear();
     }
     const double groesse = QFileInfo(datei).size() / 1e6;
@@ -80,6 +97,8 @@ int main(int argc, char **argv) {
                 static_cast<long long>(s.Zeilen), static_cast<long long>(zeilen), groesse);
     std::printf("CSV export:                  %7.2f s\n", export_);
     std::printf("bare fetch + write of bytes: %7.2f s\n", boden);
-    std::printf("ratio: %.2f (target <= 1.5)\n", export_ / boden);
+    std::printf("ratio: %.2f\n", export_ / boden);
+    std::printf("C API fetch + write of bytes: %6.2f s\n", cBoden);
+    std::printf("against the floor: %.2f (target <= 1.5)\n", export_ / cBoden);
     return s.Ergebnis == TExportErgebnis::Geschrieben && summe > 0 ? 0 : 1;
 }
