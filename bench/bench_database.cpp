@@ -213,13 +213,14 @@ int main(int argc, char *argv[]) {
 
     std::printf("Loading the test with %d rows (3 rounds):\n", zeilen);
     const qint64 rssVorher = statusKb("VmRSS");
-    std::vector<double> ladeWand, ladeCpu, rohWand, rohCpu, bodenWand;
+    std::vector<double> ladeWand, ladeCpu, rohWand, rohCpu, bodenWand, bodenCpu;
     TChartDaten c;
     for (int runde = 0; runde < 3; ++runde) {
         qint64 n = 0;
         double summe = 0;
         const TZeit b = messen([&] { boden.lesen(langerTest, n, summe); });
         bodenWand.push_back(b.wand);
+        bodenCpu.push_back(b.cpu);
         std::printf("  C API fetch:    %.3f s wall, %.3f s CPU, %lld rows\n", b.wand, b.cpu,
                     static_cast<long long>(n));
         const TZeit r = rohAbfrage(roh);
@@ -234,9 +235,10 @@ int main(int argc, char *argv[]) {
                 "ratio %.2f wall, %.2f CPU (target <= 1.5)\n",
                 median(ladeWand), median(ladeCpu), median(rohWand), median(rohCpu),
                 median(ladeWand) / median(rohWand), median(ladeCpu) / median(rohCpu));
-    std::printf("against the floor: LadeChartdaten %.3f s / C API fetch %.3f s = %.2f "
-                "(target <= 1.5)\n",
-                median(ladeWand), median(bodenWand), median(ladeWand) / median(bodenWand));
+    std::printf("against the floor: LadeChartdaten %.3f s / C API fetch %.3f s = %.2f wall, "
+                "%.2f CPU (target <= 1.5)\n",
+                median(ladeWand), median(bodenWand), median(ladeWand) / median(bodenWand),
+                median(ladeCpu) / median(bodenCpu));
     std::printf("memory held after loading: %.1f MB (VmRSS %.1f -> %.1f MB; target < 200 MB), "
                 "of it the chart arrays %.1f MB; VmHWM %.1f MB\n",
                 mb(rssNachher - rssVorher), mb(rssVorher), mb(rssNachher), arrayMb(c),

@@ -1,6 +1,7 @@
 // Reads a stored test's MESSDATEN rows into the chart data in one pass.
 #include "data/udm418.h"
 
+#include "data/Lokalzeit.h"
 #include "data/udm418_intern.h"
 
 #include "bzlib/BZInit.h"
@@ -42,19 +43,24 @@ enum Spalte {
     sTEMPERATUR
 };
 
+// The time comes as milliseconds of the wall clock since 1970 (a number, not a TIMESTAMP): the
+// driver would make a local date-time of every TIMESTAMP, with a time-zone look-up per row.
 const char *const sqlChartdaten =
     "SELECT BAUTEILNR, STRANG, EREIGNIS, FUNKTION, TEMP_MAX, TEMP_MIN, VF_ANFANG, VF_ENDE, "
-    "VM_ANFANG, VM_ENDE, TVM_ANFANG, TVM_ENDE, IG, VG, ZEITPUNKT, ZYKLUSNR, SUMMENSTROM, "
-    "TEMPERATUR FROM MESSDATEN WHERE AUFTRAGKEY = :AUFTRAGKEY ORDER BY ZEITPUNKT, ZYKLUSNR";
+    "VM_ANFANG, VM_ENDE, TVM_ANFANG, TVM_ENDE, IG, VG, "
+    "DATEDIFF(MILLISECOND FROM TIMESTAMP '1970-01-01 00:00:00' TO ZEITPUNKT), ZYKLUSNR, "
+    "SUMMENSTROM, TEMPERATUR FROM MESSDATEN WHERE AUFTRAGKEY = :AUFTRAGKEY "
+    "ORDER BY ZEITPUNKT, ZYKLUSNR";
 
 double wert(const QSqlQuery &q, int spalte) {
     return q.value(spalte).toDouble();
 }
 
-void zeileAnhaengen(const QSqlQuery &q, TChartDaten &c) {
+void zeileAnhaengen(const QSqlQuery &q, TChartDaten &c, TLokalzeit &uhr) {
     const int bauteil = q.value(sBAUTEILNR).toInt();
     const int strang = q.value(sSTRANG).toInt();
-    const double zeit = ChartZeit(q.value(sZEITPUNKT).toDateTime());
+    const QVariant ms = q.value(sZEITPUNKT);
+    const double zeit = ms.isNull() ? ChartZeit(QDateTime()) : uhr.ChartZeit(ms.toLongLong());
     const qint32 zyklus = q.value(sZYKLUSNR).toInt();
     if (istKanalpunkt(bauteil, strang, q.value(sEREIGNIS).toInt()))
         KanalpunktAnhaengen(c.Kanal[bauteil], qint16(q.value(sFUNKTION).toInt()),
@@ -91,8 +97,9 @@ bool TDM418::chartdatenLesen(qint32 AUFTRAGKEY, TChartDaten &Chartdaten, qint64 
     q.bindValue(QStringLiteral(":AUFTRAGKEY"), AUFTRAGKEY);
     ok = ok && q.exec();
     if (ok) InitChartdaten(Chartdaten);
+    TLokalzeit uhr;
     while (ok && q.next()) {
-        zeileAnhaengen(q, Chartdaten);
+        zeileAnhaengen(q, Chartdaten, uhr);
         ++zeilen;
     }
     const QSqlError e = ta.offen() ? q.lastError() : db.lastError();

@@ -477,6 +477,56 @@ private slots:
         QCOMPARE(c.Strang[3].Anzahl, 0);
     }
 
+    // The load turns the stored wall-clock times into chart times as a local QDateTime would,
+    // also on the days the clock changes (a gap, a doubled hour, a change at midnight, a
+    // half-hour change) and before 1970.
+    void chartTimesFollowTheLocalClock_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("januar"); // the zone's offset in mid-January, in seconds
+        QTest::addColumn<QStringList>("zeiten");
+        const QStringList tage = {
+            "1969-12-31 23:00:00", "1970-01-01 00:00:00.500", "2024-03-31 01:59:59",
+            "2024-03-31 02:30:00", "2024-03-31 03:00:00",     "2024-06-01 12:00:00.250",
+            "2024-10-27 01:30:00", "2024-10-27 02:30:00",     "2024-10-27 03:30:00",
+            "2018-11-04 00:30:00", "2018-11-04 01:30:00",     "2019-02-16 23:30:00",
+            "2024-04-07 01:45:00", "2024-04-07 02:15:00",     "2038-02-01 08:00:00"};
+        QTest::newRow("Europe/Berlin") << QByteArray("Europe/Berlin") << 3600 << tage;
+        QTest::newRow("America/Sao_Paulo") << QByteArray("America/Sao_Paulo") << -10800 << tage;
+        QTest::newRow("Australia/Lord_Howe") << QByteArray("Australia/Lord_Howe") << 39600 << tage;
+        QTest::newRow("UTC") << QByteArray("UTC") << 0 << tage;
+    }
+    void chartTimesFollowTheLocalClock() {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, januar);
+        QFETCH(QStringList, zeiten);
+        const QByteArray vorher = qgetenv("TZ");
+        const bool hatteTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone);
+        const auto zurueck = qScopeGuard([&] {
+            if (hatteTz)
+                qputenv("TZ", vorher);
+            else
+                qunsetenv("TZ");
+        });
+        QCOMPARE(QDateTime(QDate(2024, 1, 15), QTime(12, 0)).offsetFromUtc(), januar);
+        for (int i = 0; i < zeiten.size(); ++i)
+            QVERIFY(db->ausfuehren(QStringLiteral("INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, "
+                                                  "ZYKLUSNR, BAUTEILNR, STRANG, EREIGNIS) "
+                                                  "VALUES (7, CAST(? AS TIMESTAMP), ?, 1, 1, 4)"),
+                                   {zeiten[i], i}));
+        TChartDaten c;
+        QVERIFY(dm->LadeChartdaten(7, c));
+        QStringList sortiert = zeiten;
+        sortiert.sort();
+        TChartValues erwartet;
+        for (const QString &z : sortiert)
+            erwartet << ChartZeit(QDateTime(
+                QDate::fromString(z.left(10), Qt::ISODate),
+                QTime::fromString(z.mid(11), z.size() > 19 ? QStringLiteral("HH:mm:ss.zzz")
+                                                           : QStringLiteral("HH:mm:ss"))));
+        QCOMPARE(c.Kanal[1].ZEITPUNKT, erwartet);
+    }
+
     void measurementQueryServesTheLastLoadedTest() {
         int zeilen = 0;
         QVERIFY(dm->QueryMessungLesen([&](const QSqlQuery &) { return ++zeilen > 0; }));
