@@ -338,14 +338,20 @@ QString Fehlerursache(const QSqlError &e) {
     return text.isEmpty() ? ursache : ursache + QStringLiteral(" (") + text + QLatin1Char(')');
 }
 
-bool TDM418::QueryMessungLesen(const std::function<bool(const QSqlQuery &)> &zeile) {
+bool TDM418::QueryMessungLesen(const std::function<bool(const QSqlQuery &)> &zeile,
+                               TZeitspalte zeit) {
     if (m_messungKey == 0) return true;
     if (!m_verbunden) return false;
     const QSqlDatabase db = QSqlDatabase::database(verbindungsname(TaRead), false);
     Transaktion ta(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!ta.offen() || !q.prepare(QLatin1String(sqlQueryMessung))) {
+    QString sql = QLatin1String(sqlQueryMessung);
+    if (zeit == TZeitspalte::Millisekunden)
+        sql.replace(QLatin1String("SELECT AUFTRAGKEY, ZEITPUNKT,"),
+                    QLatin1String("SELECT AUFTRAGKEY, DATEDIFF(MILLISECOND FROM TIMESTAMP "
+                                  "'1970-01-01 00:00:00' TO ZEITPUNKT),"));
+    if (!ta.offen() || !q.prepare(sql)) {
         fehler(Fehlertext(QStringLiteral("Messdaten nicht gelesen"),
                           ta.offen() ? q.lastError() : db.lastError()));
         return false;

@@ -151,7 +151,12 @@ public:
     // Runs QueryMessung and hands every row to zeile (columns: Messung::Spalte; a NULL column
     // reads as a null QVariant) until zeile returns false; the query is finished and its
     // transaction committed before the call returns. False when the query failed.
-    bool QueryMessungLesen(const std::function<bool(const QSqlQuery &)> &zeile);
+    // With TZeitspalte::Millisekunden the column ZEITPUNKT holds the stored wall-clock time as
+    // milliseconds since 1970-01-01 00:00:00 (a number): the driver then makes no local
+    // date-time, with its time-zone look-up, of every row.
+    enum class TZeitspalte { Zeitpunkt, Millisekunden };
+    bool QueryMessungLesen(const std::function<bool(const QSqlQuery &)> &zeile,
+                           TZeitspalte zeit = TZeitspalte::Zeitpunkt);
 
     // Delivery of records the database could not take at first (udm418_spool.cpp).
     // Opens the three connections anew after the database was unreachable (server restarted,

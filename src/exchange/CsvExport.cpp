@@ -64,7 +64,11 @@ public:
         if (wert.isNull()) return;
         switch (art) {
         case TArt::Zeit:
-            zeitpunkt(wert.toDateTime());
+            if (wert.typeId() == QMetaType::QDateTime)
+                zeitpunkt(wert.toDateTime().date(),
+                          wert.toDateTime().time().msecsSinceStartOfDay());
+            else
+                zeitpunkt(wert.toLongLong());
             break;
         case TArt::Ganz:
             mP = std::to_chars(mP, platz(24), wert.toLongLong()).ptr;
@@ -119,9 +123,17 @@ private:
         *mP++ = char('0' + n % 10);
     }
 
+    // A wall-clock time as milliseconds since 1970-01-01 00:00:00: its date and time of day
+    // by arithmetic, with no time zone involved.
+    void zeitpunkt(qint64 ms) {
+        constexpr qint64 tag = 24 * 3600 * 1000;
+        const qint64 tage = ms >= 0 ? ms / tag : -((-ms + tag - 1) / tag);
+        zeitpunkt(QDate::fromJulianDay(QDate(1970, 1, 1).toJulianDay() + tage),
+                  int(ms - tage * tag));
+    }
+
     // Process short date "DD.MM.YYYY", and the long time "HH:mm:ss" unless exactly midnight.
-    void zeitpunkt(const QDateTime &t) {
-        const QDate d = t.date();
+    void zeitpunkt(const QDate &d, int msImTag) {
         zwei(d.day());
         *mP++ = '.';
         zwei(d.month());
@@ -133,8 +145,8 @@ private:
         } else {
             bytes(QByteArray::number(jahr).rightJustified(4, '0'));
         }
-        const QTime u = t.time();
-        if (u == QTime(0, 0)) return;
+        if (msImTag == 0) return;
+        const QTime u = QTime::fromMSecsSinceStartOfDay(msImTag);
         *mP++ = ' ';
         zwei(u.hour());
         *mP++ = ':';
@@ -194,15 +206,17 @@ TExportStatus ExportiereMessdaten(TDM418 &dm, const QString &datei,
     TExportStatus status;
     QByteArray inhalt = CsvKopfzeile();
     bool abgebrochen = false;
-    const bool gelesen = dm.QueryMessungLesen([&](const QSqlQuery &q) {
-        CsvZeileAnhaengen(inhalt, q);
-        ++status.Zeilen;
-        if (weiter && status.Zeilen % 1000 == 0 && !weiter(status.Zeilen)) {
-            abgebrochen = true;
-            return false;
-        }
-        return true;
-    });
+    const bool gelesen = dm.QueryMessungLesen(
+        [&](const QSqlQuery &q) {
+            CsvZeileAnhaengen(inhalt, q);
+            ++status.Zeilen;
+            if (weiter && status.Zeilen % 1000 == 0 && !weiter(status.Zeilen)) {
+                abgebrochen = true;
+                return false;
+            }
+            return true;
+        },
+        TDM418::TZeitspalte::Millisekunden);
     if (abgebrochen) {
         status.Ergebnis = TExportErgebnis::Abgebrochen;
         return status;

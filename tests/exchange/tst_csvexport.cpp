@@ -180,6 +180,37 @@ private slots:
         QCOMPARE(lies(datei(QStringLiteral("a.csv"))), erwartet);
     }
 
+    // The file gives each time as it is stored, with no time zone between: also a time the
+    // local clock skips or passes twice when summer time begins or ends, and one before 1970.
+    void zeitenWieGespeichert() {
+        const QByteArray vorher = qgetenv("TZ");
+        const bool hatteTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        const auto zurueck = qScopeGuard([&] {
+            if (hatteTz)
+                qputenv("TZ", vorher);
+            else
+                qunsetenv("TZ");
+        });
+        const qint32 key = versuch(QStringLiteral("Uhr"));
+        int zyklus = 0;
+        for (const char *zeit : {"1969-12-31 23:59:59", "2024-03-31 02:30:00",
+                                 "2024-10-27 02:30:00", "2024-10-28 00:00:00.500"})
+            QVERIFY2(db->ausfuehren(QStringLiteral("INSERT INTO MESSDATEN (AUFTRAGKEY, ZEITPUNKT, "
+                                                   "ZYKLUSNR, EREIGNIS) VALUES (?, CAST(? AS "
+                                                   "TIMESTAMP), ?, 7)"),
+                                    {key, QString::fromLatin1(zeit), ++zyklus}),
+                     qPrintable(db->fehler()));
+        laden(key);
+        QCOMPARE(int(ExportiereMessdaten(*dm, datei(QStringLiteral("uhr.csv"))).Ergebnis),
+                 int(TExportErgebnis::Geschrieben));
+        QCOMPARE(lies(datei(QStringLiteral("uhr.csv"))), CsvKopfzeile() +
+                                                             "31.12.1969 23:59:59;1;;;;\r\n"
+                                                             "31.03.2024 02:30:00;2;;;;\r\n"
+                                                             "27.10.2024 02:30:00;3;;;;\r\n"
+                                                             "28.10.2024 00:00:00;4;;;;\r\n");
+    }
+
     void versuchOhneZeilenNurKopfzeile() {
         laden(versuch(QStringLiteral("leer")));
         QVERIFY(ExportiereMessdaten(*dm, datei(QStringLiteral("leer.csv"))).Ergebnis ==
