@@ -65,10 +65,8 @@ void statusantwortLesen() {
     link.Hooks.tvj = [](int, double vm) { return vm * 0.1; };
     const QString antwort = statusantwort();
     const Werte w = messen(20000, [&] {
-        link.ErwarteteAntwort = QLatin1Char('Z');
-        link.AntwortOffen = true;
-        link.Empfangspuffer.Anhaengen(antwort);
-        link.Checkempfang();
+        link.Sende(QStringLiteral("Z"));
+        link.Empfangen(antwort);
     });
     std::printf("status reply: %lld characters\n", qint64(antwort.size()));
     drucke("cut and read one status reply", w);
@@ -99,21 +97,20 @@ void leerlauf() {
     TLinkeinstellungen e;
     e.Port = QString::number(stand.serverPort());
     e.Frequenz_Z = 1000000000; // after the first poll nothing is due any more
+    // Offline with a silence limit beyond any silence: the tick only reads the clock.
+    e.Timeout = qint64(1) << 50;
+    link.Einstellen(e);
+    drucke("idle tick, offline within the time-out", messen(20000, [&] { link.ConnTimerTimer(); }));
+    link.TaktAnhalten();
+
     e.Timeout = 1000000000;
     link.Einstellen(e);
-
-    // Offline and silent for less than the time-out: the tick only reads the clock.
-    link.LetzteAktivitaet = TStandLink::Zaehlerstand();
-    drucke("idle tick, offline within the time-out", messen(20000, [&] { link.ConnTimerTimer(); }));
-    link.ConnTimer.stop();
-
-    link.LetzteAktivitaet = 0;
     link.RestartConntimer();
     QElapsedTimer uhr;
     uhr.start();
-    while ((!link.isonline() || !link.AntwortOffen) && uhr.elapsed() < 10000)
+    while ((!link.isonline() || !link.AntwortOffen()) && uhr.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    link.ConnTimer.stop();
+    link.TaktAnhalten();
     if (!link.isonline()) {
         std::printf("idle tick, online: no connection (%s)\n",
                     qPrintable(link.Debuglisting().join(QStringLiteral(" | "))));

@@ -77,7 +77,8 @@ struct TLauf {
         antwort->Hooks.LadeVersuch = [this](qint32 key) { kopf.AUFTRAGKEY = key; };
         TLinkHooks &h = link.Hooks;
         h.tvj = [this](int p, double v) { return tvj(kopf, p, v); };
-        h.LadeVersuch = [this](qint32 key) { kopf.AUFTRAGKEY = key; };
+        QObject::connect(&link, &TStandLink::StandAuftragGeaendert,
+                         [this](qint32 key) { kopf.AUFTRAGKEY = key; });
         h.Datenantwort = [this](const QString &t) { antwort->Datenantwort(t); };
         h.Eichantwort = [this](const QString &t) { antwort->Eichantwort(t); };
         h.VersuchskopfAuftragskey = [this] { return kopf.AUFTRAGKEY; };
@@ -86,16 +87,14 @@ struct TLauf {
     }
 
     void erwarten() {
-        if (!link.ErwarteteAntwort.isNull()) return;
-        link.ErwarteteAntwort = eingabe.buchstaben[naechsterBuchstabe++ % 8];
-        link.AntwortOffen = true;
+        if (!link.ErwarteteAntwort().isNull()) return;
+        link.Sende(QString(QChar(eingabe.buchstaben[naechsterBuchstabe++ % 8])));
     }
 
     // As the socket's data event: append, cut out, and a failing reader ends only this event.
     void empfangen(const QByteArray &stueck) {
-        if (!stueck.isEmpty()) link.Empfangspuffer.Anhaengen(FromAnsi(stueck));
         try {
-            link.Checkempfang();
+            link.Empfangen(FromAnsi(stueck));
         } catch (const std::exception &) {
         }
         erwarten();
@@ -104,10 +103,10 @@ struct TLauf {
     // Further data events without new text until nothing changes any more.
     void ausschoepfen() {
         for (int i = 0; i < 100000; ++i) {
-            const QString vorher = link.Empfangspuffer.Text();
+            const QString vorher = link.Empfangspuffer().Text();
             const size_t buchstabe = naechsterBuchstabe;
             empfangen({});
-            if (vorher == link.Empfangspuffer.Text() && buchstabe == naechsterBuchstabe) return;
+            if (vorher == link.Empfangspuffer().Text() && buchstabe == naechsterBuchstabe) return;
         }
         std::fprintf(stderr, "receive buffer does not settle\n");
         std::abort();
@@ -129,8 +128,9 @@ void werte(QStringList &t, const TBauteilwerte &w) {
 // when it came in separate pieces and dropped when it came at once; it never becomes part of
 // a reply, since a reply starts at the first expected letter.
 QString wartend(const TStandLink &link) {
-    const QString &text = link.Empfangspuffer.Text();
-    const qsizetype l = link.ErwarteteAntwort.isNull() ? -1 : text.indexOf(link.ErwarteteAntwort);
+    const QString &text = link.Empfangspuffer().Text();
+    const qsizetype l =
+        link.ErwarteteAntwort().isNull() ? -1 : text.indexOf(link.ErwarteteAntwort());
     if (l < 0) return text;
     if (text.left(l).contains(QLatin1Char('#')))
         return QStringLiteral("# before the letter: ") + text;
@@ -164,9 +164,9 @@ QString abbild(const TLauf &l) {
     t << QString::number(l.kopf.AUFTRAGKEY) << QString::number(l.kopf.ANZAHLDATENSAETZE)
       << QString::number(l.kopf.ANZAHLZYKLENBISHER) << QString::number(l.kopf.VERSUCHSSTATUS)
       << QString::number(l.kopf.KALIBRIERWERTE_VORHANDEN) << l.eichliste.join(QLatin1Char('/'));
-    t << QString(l.link.ErwarteteAntwort) << QString::number(l.link.AntwortOffen)
-      << QString::number(l.link.StatusAbfragen) << QString::number(l.link.DatenAnfordern)
-      << QString::number(l.link.EichdatenAnfordern) << l.link.Uhrzeit() << l.link.Canstatus()
+    t << QString(l.link.ErwarteteAntwort()) << QString::number(l.link.AntwortOffen())
+      << QString::number(l.link.StatusAbfragen()) << QString::number(l.link.DatenAnfordern())
+      << QString::number(l.link.EichdatenAnfordern()) << l.link.Uhrzeit() << l.link.Canstatus()
       << QString::number(int(l.link.Canstatusfarbe())) << wartend(l.link);
     return t.join(QLatin1Char('|'));
 }

@@ -67,10 +67,14 @@ QString TDatenantwort::AbgewieseneDatei() const {
 // ---- data reply ----
 
 void TDatenantwort::Datenantwort(const QString &Nutzdaten) {
+    // A failing step ends the reply; what was changed stays changed. The log tells what was
+    // dropped, once per interval with the count of the others.
     try {
         datenantwort(Nutzdaten);
+    } catch (const std::exception &e) {
+        datenFehler(QString::fromLocal8Bit(e.what()), Nutzdaten);
     } catch (...) {
-        // A failing step ends the reply silently; what was changed stays changed.
+        datenFehler(QStringLiteral("unbekannter Fehler"), Nutzdaten);
     }
 }
 
@@ -428,8 +432,8 @@ qsizetype TDatenantwort::AbgewieseneNachliefern() {
     } else {
         QSaveFile neu(f.fileName());
         const QByteArray daten = bleiben.join("\r\n") + "\r\n";
-        geschrieben = neu.open(QIODevice::WriteOnly) && neu.write(daten) == daten.size() &&
-                      neu.commit();
+        geschrieben =
+            neu.open(QIODevice::WriteOnly) && neu.write(daten) == daten.size() && neu.commit();
     }
     QString text = QStringLiteral("%1 abgewiesene Datensätze nachgetragen").arg(geliefert);
     if (!bleiben.isEmpty())
@@ -640,6 +644,13 @@ void TDatenantwort::eichdateiSchreiben() {
 
 void TDatenantwort::log(const QString &text) {
     if (Hooks.Logzeile) Hooks.Logzeile(logArt, text);
+}
+
+void TDatenantwort::datenFehler(const QString &grund, const QString &nutzdaten) {
+    const QString zeile = m_datenFehler.Melden(
+        QStringLiteral("Datensatz nicht verarbeitet (%1): D%2").arg(grund, nutzdaten.left(200)),
+        TStandLink::Zaehlerstand());
+    if (!zeile.isEmpty()) log(zeile);
 }
 
 void TDatenantwort::meldung(const QString &text) {

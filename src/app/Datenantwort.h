@@ -11,6 +11,7 @@
 #include "data/Spool.h"
 #include "data/Versuchskopf.h"
 #include "data/records.h"
+#include "link/Drosselmeldung.h"
 
 #include <QSet>
 #include <QString>
@@ -111,6 +112,7 @@ private:
 
     QString spoolFehlerText() const;
     void log(const QString &text);
+    void datenFehler(const QString &grund, const QString &nutzdaten);
     void meldung(const QString &text);
     void rufe(const std::function<void()> &hook);
 
@@ -128,13 +130,14 @@ private:
     int m_abweisungen = 0;         // failed inserts of the head while the database answered
     qint64 m_naechsterVersuch = 0; // monotonic ms
     qint64 m_letzteMeldung = -1;
+    TDrosselmeldung m_datenFehler;
     qsizetype m_nachgetragen = 0; // delivered since the outage began
     bool m_eichdateiFehler = false;
     bool m_spoolFehler = false; // the spool file could not be written: records in memory only
-    bool m_liefert = false;  // a delivery is running
-    qint32 m_letzterKey = 0; // test of the last data reply handled
+    bool m_liefert = false;     // a delivery is running
+    qint32 m_letzterKey = 0;    // test of the last data reply handled
     qsizetype m_abgewieseneAntworten = 0; // replies refused in this run
-    qint64 m_letzteAbweisung = -1;         // monotonic ms of the last refusal told
-    int m_abweisungenUngemeldet = 0;       // refusals since then, not told yet
-    QSet<qint32> m_unbekannteAuftraege;    // unknown test keys told already
+    qint64 m_letzteAbweisung = -1;        // monotonic ms of the last refusal told
+    int m_abweisungenUngemeldet = 0;      // refusals since then, not told yet
+    QSet<qint32> m_unbekannteAuftraege;   // unknown test keys told already
 };

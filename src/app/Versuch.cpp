@@ -100,7 +100,7 @@ void TFoMainErfassung::DatenmodulVerbunden() {
     };
     h.Refresh_Eichkurven = [this] { Charts->Refresh_Eichkurven(); };
     h.Logzeile = [this](int art, const QString &text) { Link.Logzeile(art, text); };
-    h.EichdatenAnfordernLoeschen = [this] { Link.EichdatenAnfordern = false; };
+    h.EichdatenAnfordernLoeschen = [this] { Link.EichdatenAnfordernLoeschen(); };
     Link.Hooks.Datenantwort = [this](const QString &p) { Datenantwort->Datenantwort(p); };
     Link.Hooks.Eichantwort = [this](const QString &p) { Datenantwort->Eichantwort(p); };
     Datenantwort->SpoolStart();

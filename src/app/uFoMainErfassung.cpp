@@ -6,6 +6,7 @@
 #include "bzlib/BZLIB_Eingabe.h"
 #include "bzlib/BZLIB_FIL.h"
 #include "bzlib/BZLIB_INI.h"
+#include "bzlib/bzlib_msg.h"
 #include "bzlib/platform.h"
 #include "bzlib/platform_signals.h"
 #include "charts/Chartanzeige.h"
@@ -86,7 +87,6 @@ void TFoMainErfassung::FormCreate() {
     ErsteAktivierung = true;
     UeberwachungBlinken = false;
     NeuerVersuchOffen = false;
-    Link.EmpfangAktiv = false;
 
     auto *zentrum = new QWidget(this);
     auto *haupt = new QVBoxLayout(zentrum);
@@ -113,15 +113,12 @@ void TFoMainErfassung::FormCreate() {
     TAU_Eichkurvenbestimmung = eichkurve.TAU_Eichkurvenbestimmung;
     Zyklusdauer_Eichkurvenbestimmung = eichkurve.Zyklusdauer_Eichkurvenbestimmung;
     const TLinkeinstellungen linkeinstellungen = LeseLinkeinstellungen();
+    if (!linkeinstellungen.Meldung.isEmpty()) ErrInfo(linkeinstellungen.Meldung);
 
     PageControl->setTabVisible(PageControl->indexOf(TabLogging), DebugModus);
     schreibeStatuskopf();
 
     Anlage.Datensaetze_Anlage = 0;
-    Link.AntwortOffen = false;
-    Link.ZeitSenden = false;
-    Link.DatenAnfordern = false;
-    Link.EichdatenAnfordern = false;
     Anlage.Anlagenstatus = 0;
     Versuchskopf.AUFTRAGKEY = 0;
     Versuchskopf.VERSUCHSSTATUS = false;
@@ -158,7 +155,9 @@ void TFoMainErfassung::verbindeLink() {
     m_anzeigeTimer.setSingleShot(true);
     connect(&m_anzeigeTimer, &QTimer::timeout, this, &TFoMainErfassung::AnzeigeTimerTimer);
     Link.Hooks.CheckAnlagenanzeige = [this] { AnlagenanzeigeAnfordern(); };
-    Link.Hooks.LadeVersuch = [this](qint32 key) { LadeVersuch(key); };
+    connect(&Link, &TStandLink::StandAuftragGeaendert, this,
+            [this](qint32 key) { LadeVersuch(key); });
+    connect(&Link, &TStandLink::Meldung, this, [](const QString &text) { ErrInfo(text); });
     Link.Hooks.VersuchskopfAuftragskey = [this] { return Versuchskopf.AUFTRAGKEY; };
     Link.Hooks.VersuchskopfDatensaetze = [this] { return Versuchskopf.ANZAHLDATENSAETZE; };
     Link.Hooks.Save_Status_For_ZDA = [this] {
@@ -579,13 +578,13 @@ bool TFoMainErfassung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 void TFoMainErfassung::EndeBtnClick() {
     if (Programmende && closetimer.isActive()) return;
     Programmende = true;
-    Link.ConnTimer.stop();
+    Link.TaktAnhalten();
     closetimer.start();
 }
 
 void TFoMainErfassung::closetimerTimer() {
     Programmende = true;
-    Link.ConnTimer.stop();
+    Link.TaktAnhalten();
     closetimer.stop();
     Blinktimer.stop();
     if (DM418) DM418->DataModuleDestroy();

@@ -3,22 +3,10 @@
 #include "link/Antwortfelder.h"
 #include "link/StandLink.h"
 
-#include "bzlib/bzlib_msg.h"
-
 #include <QDateTime>
 #include <QRegularExpression>
 
-#include <stdexcept>
-
 namespace {
-
-// Fields of the status reply.
-constexpr int FeldUhr = 1;
-constexpr int FeldCan = 10;
-constexpr int FeldFlags = 11;
-constexpr int FeldErsterBlock = 14;
-constexpr int Blockfelder = 9;
-constexpr int FeldRuecklauf = 176;
 
 bool IstQuittung(QChar buchstabe) {
     return QStringView(u"ACEFMST").contains(buchstabe);
@@ -33,31 +21,17 @@ qsizetype LetztesSteuerzeichen(QStringView text) {
     return -1;
 }
 
-TCanfarbe Canfarbe(QStringView can) {
-    if (can.contains(u'F')) return TCanfarbe::Rot;
-    if (can.contains(u'+') || can.contains(u'?')) return TCanfarbe::Gelb;
-    return TCanfarbe::Weiss;
-}
-
-// The CAN field shows as five blocks of ten characters.
-QString Canbloecke(QStringView can) {
-    QStringList bloecke;
-    for (int i = 0; i < 5; ++i)
-        bloecke.append(can.mid(i * 10, 10).toString());
-    return bloecke.join(QLatin1Char(' '));
-}
-
 } // namespace
 
 void TStandLink::Checkempfang() {
-    QString &puffer = Empfangspuffer.Text();
+    QString &puffer = m_empfangspuffer.Text();
     if (puffer.isEmpty()) return;
     if (puffer.at(0) == QLatin1Char('#')) puffer.remove(0, 1);
-    if (ErwarteteAntwort.isNull()) return;
+    if (m_erwarteteAntwort.isNull()) return;
     qsizetype l = 0, h = 0;
     // Every pass that does not end the search removes text, so the loop ends.
     for (;;) {
-        l = puffer.indexOf(ErwarteteAntwort);
+        l = puffer.indexOf(m_erwarteteAntwort);
         h = puffer.indexOf(QLatin1Char('#'));
         if (l < 0 || h < 0) return;
         if (l > h) {
@@ -82,9 +56,9 @@ void TStandLink::Checkempfang() {
         if (steuer < 0) break;
         puffer.remove(0, l + steuer + 1);
     }
-    ErwarteteAntwort = QChar();
-    AntwortOffen = false;
-    ++antworten_;
+    m_erwarteteAntwort = QChar();
+    m_antwortOffen = false;
+    ++m_antworten;
     const QString antwort = puffer.mid(l, h - l);
     puffer.remove(0, h + 1);
     if (antwort.size() < 2) return; // a bare letter is consumed without effect
@@ -110,15 +84,15 @@ void TStandLink::Antwortbehandeln(QChar buchstabe, QString nutzdaten) {
     const bool fehler =
         marke == QLatin1Char('?') || marke == QLatin1Char('E') || marke == QLatin1Char('F');
     if (marke == QLatin1Char('?')) {
-        ErrInfo(QStringLiteral("Befehl ") + buchstabe + QStringLiteral(" unbekannt"));
+        emit Meldung(QStringLiteral("Befehl ") + buchstabe + QStringLiteral(" unbekannt"));
     } else if (fehler) {
         nutzdaten.remove(0, 1);
         Anlage.Fehlercode = TAntwortfelder(nutzdaten).Int(1);
-        ErrInfo(QStringLiteral("ZYR418 - ") + get_Ereignis_or_Fehler_text(Anlage.Fehlercode));
+        emit Meldung(QStringLiteral("ZYR418 - ") + get_Ereignis_or_Fehler_text(Anlage.Fehlercode));
         Rufe(Hooks.CheckAnlagenanzeige);
     }
     if (IstQuittung(buchstabe)) {
-        StatusAbfragen = true;
+        m_statusAbfragen = true;
     } else if (fehler) {
         return;
     } else if (buchstabe == QLatin1Char('D')) {
@@ -128,7 +102,7 @@ void TStandLink::Antwortbehandeln(QChar buchstabe, QString nutzdaten) {
         // request goes out for a record the stand does not hold.
         DatenanforderungPruefen();
     } else if (buchstabe == QLatin1Char('K')) {
-        EichdatenAnfordern = false;
+        m_eichdatenAnfordern = false;
         if (Hooks.Eichantwort) Hooks.Eichantwort(nutzdaten);
     } else if (buchstabe == QLatin1Char('Z')) {
         Statusantwort(nutzdaten);
@@ -136,94 +110,81 @@ void TStandLink::Antwortbehandeln(QChar buchstabe, QString nutzdaten) {
 }
 
 void TStandLink::Statusantwort(const QString &nutzdaten) {
-    const TAntwortfelder f(nutzdaten);
-    try {
-        StatusAbfragen = false;
-        LetzteAbfrage = Zaehlerstand();
-        StatusKopf(f);
-        const qint32 geladen = Hooks.VersuchskopfAuftragskey ? Hooks.VersuchskopfAuftragskey() : 0;
-        if (Anlage.VersuchAktiv && Anlage.AnlagenAuftragskey != geladen)
-            StandVersuchLaden(Anlage.AnlagenAuftragskey);
-        StatusPositionen(f);
-        Anlage.Temp_Ruecklauf = f.Zehntel(FeldRuecklauf);
-        Anlage.Temp_PKWVorlauf = f.Zehntel(FeldRuecklauf + 1);
-        Anlage.Iststrom = f.Zehntel(FeldRuecklauf + 2);
-        for (int strang = 1; strang <= 3; ++strang)
-            Anlage.Strangtemperatur[size_t(strang)] = f.Zehntel(FeldRuecklauf + 2 + strang);
-        if (Anlage.Betriebsart == 1 || Anlage.Betriebsart == 2) Rufe(Hooks.VorlaufpunkteAnhaengen);
-        Anlage.NeuerStatus = true;
-        DatenanforderungPruefen();
-    } catch (...) {
+    m_statusAbfragen = false;
+    m_letzteAbfrage = Zaehlerstand();
+    const TStatusinhalt s =
+        StatusLesen(nutzdaten, Anlage, Bauteilwerte, QDateTime::currentDateTime());
+    StatusUebernehmen(s);
+    if (!s.Vollstaendig) {
         // A malformed reply ends its processing; what was read so far stays.
+        Verworfen(m_statusfehler,
+                  QStringLiteral("Statusantwort unvollständig übernommen (Statusbits fehlerhaft)"));
+    } else {
+        try {
+            StatusRest(s);
+        } catch (const std::exception &e) {
+            Verworfen(m_statusfehler, QStringLiteral("Statusantwort nicht zu Ende verarbeitet: ") +
+                                          QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            Verworfen(m_statusfehler, QStringLiteral("Statusantwort nicht zu Ende verarbeitet"));
+        }
     }
     Rufe(Hooks.CheckAnlagenanzeige);
 }
 
-void TStandLink::StatusKopf(const TAntwortfelder &f) {
-    const QStringView uhr = f.Text(FeldUhr);
-    const QStringView hhmmss = uhr.size() > 6 ? uhr.right(6) : uhr;
-    uhrzeit_ = hhmmss.left(2).toString() + QLatin1Char(':') + hhmmss.mid(2, 2).toString();
-    emit UhrzeitGeaendert(uhrzeit_);
-    Anlage.Anlagenzeit = f.Zeitpunkt(FeldUhr);
-    const qint64 abstand = qAbs(Anlage.Anlagenzeit.msecsTo(QDateTime::currentDateTime()));
-    ZeitSenden = abstand / 60000 > 2;
-
-    Anlage.Anlagenstatus = getAnlagenstatus(f.Int(2));
-    Anlage.Betriebsart = getBetriebsart(f.Int(3));
-    Anlage.AnlagenAuftragskey = f.Int(4);
-    Anlage.VersuchAktiv = Anlage.AnlagenAuftragskey > 0;
-    EichdatenAnfordern = f.Int(5) == 1;
-    Anlage.AktiverStrang = f.Int(6);
-    Anlage.AktiverPruefling = f.Int(7);
-    Anlage.Fehlercode = f.Int(8);
-    Anlage.Fehlerort = f.Int(9);
-
-    const QStringView can = f.Text(FeldCan);
-    canstatus_ = Canbloecke(can);
-    canfarbe_ = Canfarbe(can);
-    emit CanstatusGeaendert(canstatus_, canfarbe_);
-
-    StatusFlags(f.Text(FeldFlags));
-    Anlage.Counter_Anlage = f.Int(12);
-    Anlage.Datensaetze_Anlage = f.Int(13);
-}
-
-void TStandLink::StatusFlags(QStringView flags) {
-    bool *const ziele[] = {
-        &Anlage.LaudaStoerung,    &Anlage.LaudaBereit,    &Anlage.SchutztuerVerriegelt,
-        &Anlage.NetzteilSiOK,     &Anlage.LaudaSiOK,      &Anlage.DruckluftOK,
-        &Anlage.KuehlwasserFehlt, &Anlage.SchluesselAktiv};
-    qsizetype i = 0;
-    for (bool *ziel : ziele) {
-        const QChar c = i < flags.size() ? flags.at(i) : QChar();
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            throw std::invalid_argument("status flag is no digit");
-        *ziel = c != QLatin1Char('0');
-        ++i;
-    }
-}
-
-void TStandLink::StatusPositionen(const TAntwortfelder &f) {
-    for (int block = 1; block <= 18; ++block) {
-        const int p = IndexZuPosition(block);
-        const int b = FeldErsterBlock + Blockfelder * (block - 1);
+// The test the stand names, then the DUT values and the rest of a well-formed status reply.
+void TStandLink::StatusRest(const TStatusinhalt &s) {
+    const qint32 geladen = Hooks.VersuchskopfAuftragskey ? Hooks.VersuchskopfAuftragskey() : 0;
+    if (Anlage.VersuchAktiv && Anlage.AnlagenAuftragskey != geladen)
+        StandVersuchLaden(Anlage.AnlagenAuftragskey);
+    // The DUT values and what follows them are taken after the test the stand names has
+    // been made current: the junction temperatures come from its calibration.
+    for (int p : Pruefplaetze) {
         TBauteilwerte &w = Bauteilwerte[size_t(p)];
-        w.TEMP_MAX = f.Zehntel(b);
-        w.TEMP_MIN = f.Zehntel(b + 1);
-        w.VF_ANFANG = f.Int(b + 2);
-        w.VF_ENDE = f.Int(b + 3);
-        w.VM_ANFANG = f.Int(b + 4);
-        w.VM_ENDE = f.Int(b + 5);
+        const TBauteilwerte &n = s.Bauteilwerte[size_t(p)];
+        w.TEMP_MAX = n.TEMP_MAX;
+        w.TEMP_MIN = n.TEMP_MIN;
+        w.VF_ANFANG = n.VF_ANFANG;
+        w.VF_ENDE = n.VF_ENDE;
+        w.VM_ANFANG = n.VM_ANFANG;
+        w.VM_ENDE = n.VM_ENDE;
+        w.Bauteilstatus = n.Bauteilstatus;
+        w.IG = n.IG;
+        w.VG = n.VG;
         w.TVM_ANFANG = Hooks.tvj ? Hooks.tvj(p, w.VM_ANFANG) : 0;
         w.TVM_ENDE = Hooks.tvj ? Hooks.tvj(p, w.VM_ENDE) : 0;
-        w.Bauteilstatus = qint16(quint16(f.Int(b + 6) & 0xFFFF));
-        w.IG = f.Zehntel(b + 7);
-        w.VG = f.Int(b + 8);
     }
+    Anlage.Temp_Ruecklauf = s.Anlage.Temp_Ruecklauf;
+    Anlage.Temp_PKWVorlauf = s.Anlage.Temp_PKWVorlauf;
+    Anlage.Iststrom = s.Anlage.Iststrom;
+    Anlage.Strangtemperatur = s.Anlage.Strangtemperatur;
+    if (Anlage.Betriebsart == 1 || Anlage.Betriebsart == 2) Rufe(Hooks.VorlaufpunkteAnhaengen);
+    Anlage.NeuerStatus = true;
+    DatenanforderungPruefen();
+}
+
+// The head of the status reply: the plant state up to the record count, clock and CAN status.
+void TStandLink::StatusUebernehmen(const TStatusinhalt &s) {
+    m_uhrzeit = s.Uhrzeit;
+    m_zeitSenden = s.ZeitSenden;
+    m_eichdatenAnfordern = s.EichdatenAnfordern;
+    m_canstatus = s.Canstatus;
+    m_canfarbe = s.Canfarbe;
+    // The tail (temperatures, current) follows once the DUT values are in; until then it
+    // keeps the values of the last reply.
+    TAnlagenzustand kopf = s.Anlage;
+    kopf.Temp_Ruecklauf = Anlage.Temp_Ruecklauf;
+    kopf.Temp_PKWVorlauf = Anlage.Temp_PKWVorlauf;
+    kopf.Iststrom = Anlage.Iststrom;
+    kopf.Strangtemperatur = Anlage.Strangtemperatur;
+    kopf.NeuerStatus = Anlage.NeuerStatus;
+    Anlage = kopf;
+    emit UhrzeitGeaendert(m_uhrzeit);
+    emit CanstatusGeaendert(m_canstatus, m_canfarbe);
 }
 
 // While the stand holds more records than the test's header counts, the next tick fetches one.
 void TStandLink::DatenanforderungPruefen() {
     const qint32 gezaehlt = Hooks.VersuchskopfDatensaetze ? Hooks.VersuchskopfDatensaetze() : 0;
-    DatenAnfordern = Anlage.AnlagenAuftragskey > 0 && Anlage.Datensaetze_Anlage > gezaehlt;
+    m_datenAnfordern = Anlage.AnlagenAuftragskey > 0 && Anlage.Datensaetze_Anlage > gezaehlt;
 }

@@ -8,6 +8,7 @@ struct TLinkeinstellungen {
     QString Port = QStringLiteral("1209");
     int Frequenz_Z = 1000; // ms between two status polls
     qint64 Timeout = 5000; // ms: reply time-out and silence limit before a reconnect
+    QString Meldung;       // for the operator when a value had to be replaced; empty otherwise
 };
 
 // The ranges the link works with. A poll period of seconds-long gaps or a time-out of weeks
@@ -22,6 +23,6 @@ constexpr int Port_Max = 65535;
 // Reads the four keys; a missing key is written back with its default. A fresh installation
 // talks to a stand simulator on the same machine until a technician sets the address.
 // Frequenz_Z and Timeout outside their ranges are held to the nearer limit; a port that is not
-// a number in 1..65535 is replaced by the default and the operator is told. Each of these is
-// logged with its key.
+// a number in 1..65535 is replaced by the default, with a text for the operator in Meldung. Each of
+// these is logged with its key.
 TLinkeinstellungen LeseLinkeinstellungen();

@@ -4,9 +4,9 @@
 #include "bzlib/BZLIB_FIL.h"
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/bzlib_Logging.h"
-#include "bzlib/bzlib_msg.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 
@@ -30,7 +30,6 @@ constexpr int Pause_Neuverbinden = 2000;  // ms between dropping the socket and 
 constexpr int Warteschritt = 100;         // ms steps of the wait for a reply
 constexpr qint64 Meldeabstand = 10000;    // ms between two log lines about dropped text
 constexpr qsizetype MaxLogzeichen = 4096; // characters of one logged text; the rest is cut
-constexpr qint64 Lesepuffer = 256 * 1024; // bytes the socket reads ahead of the program
 
 int Clientzustand(QAbstractSocket::SocketState s) {
     switch (s) {
@@ -67,23 +66,20 @@ const QString TextParameterGesperrt =
     QStringLiteral("Parameter können während der Aufzeichnung nicht übertragen werden.");
 
 TStandLink::TStandLink(QObject *parent) : QObject(parent) {
-    ConnTimer.setInterval(500);
-    ConnTimer.setTimerType(Qt::PreciseTimer);
-    connect(&ConnTimer, &QTimer::timeout, this, &TStandLink::ConnTimerTimer);
-    connect(&fndsocket, &QTcpSocket::connected, this, &TStandLink::fndsocketConnected);
-    connect(&fndsocket, &QTcpSocket::disconnected, this, &TStandLink::fndsocketClose);
-    connect(&fndsocket, &QTcpSocket::readyRead, this, &TStandLink::fndsocketDataAvailable);
-    connect(&fndsocket, &QTcpSocket::stateChanged, this, &TStandLink::Zustandswechsel);
-    connect(&fndsocket, &QTcpSocket::errorOccurred, this, &TStandLink::Fehlermeldung);
-    // A flood is taken in bounded pieces: the socket reads no further ahead than this, and the
-    // sender waits (TCP flow control) instead of the program's memory growing.
-    fndsocket.setReadBufferSize(Lesepuffer);
+    m_connTimer.setInterval(500);
+    m_connTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_connTimer, &QTimer::timeout, this, &TStandLink::ConnTimerTimer);
+    connect(&m_kanal, &TStandkanal::Verbunden, this, &TStandLink::fndsocketConnected);
+    connect(&m_kanal, &TStandkanal::Geschlossen, this, &TStandLink::fndsocketClose);
+    connect(&m_kanal, &TStandkanal::DatenBereit, this, &TStandLink::fndsocketDataAvailable);
+    connect(&m_kanal, &TStandkanal::ZustandGeaendert, this, &TStandLink::Zustandswechsel);
+    connect(&m_kanal, &TStandkanal::Fehler, this, &TStandLink::Fehlermeldung);
 }
 
 TStandLink::~TStandLink() {
-    ConnTimer.stop();
-    fndsocket.disconnect(this);
-    fndsocket.abort();
+    m_connTimer.stop();
+    m_kanal.disconnect(this);
+    m_kanal.Schliessen();
 }
 
 // The monotonic clock starts near the machine's start; the offset puts a reading of 0 further
@@ -95,16 +91,16 @@ qint64 TStandLink::Zaehlerstand() {
 }
 
 void TStandLink::Einstellen(const TLinkeinstellungen &e) {
-    host_ = e.IPAdresse;
-    Logzeile(0, QStringLiteral("IPAdr ") + host_);
-    port_ = e.Port.trimmed().toUShort();
+    m_host = e.IPAdresse;
+    Logzeile(0, QStringLiteral("IPAdr ") + m_host);
+    m_port = e.Port.trimmed().toUShort();
     Logzeile(0, QStringLiteral("Port  ") + e.Port);
-    Frequenz_Z = e.Frequenz_Z;
-    Timeout = e.Timeout;
+    m_frequenz_Z = e.Frequenz_Z;
+    m_timeout = e.Timeout;
 }
 
 bool TStandLink::isonline() const {
-    return fndsocket.state() == QAbstractSocket::ConnectedState;
+    return m_kanal.IstVerbunden();
 }
 
 void TStandLink::Rufe(const std::function<void()> &hook) {
@@ -113,61 +109,69 @@ void TStandLink::Rufe(const std::function<void()> &hook) {
 
 void TStandLink::RestartConntimer() {
     if (Programmende) return;
-    ConnTimer.setInterval(100);
+    m_connTimer.setInterval(100);
     // A running tick switches the timer on again at its end; starting it now would let a
     // second tick run inside the first one's waits.
-    if (!taktLaeuft_) ConnTimer.start();
+    if (!m_taktLaeuft) m_connTimer.start();
 }
 
 void TStandLink::ConnTimerTimer() {
-    ConnTimer.stop();
+    m_connTimer.stop();
     if (Programmende) return;
     const qint64 jetzt = Zaehlerstand();
     {
-        QScopedValueRollback<bool> takt(taktLaeuft_, true);
+        QScopedValueRollback<bool> takt(m_taktLaeuft, true);
         try {
             if (isonline())
                 Abfragen(jetzt);
-            else if (jetzt - LetzteAktivitaet > Timeout)
+            else if (jetzt - m_letzteAktivitaet > m_timeout)
                 Neuverbinden();
-        } catch (...) {
+        } catch (const std::exception &e) {
             // A failing tick must never stop the supervision.
+            Verworfen(m_taktfehler, QStringLiteral("Verbindungstakt abgebrochen: ") +
+                                        QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            Verworfen(m_taktfehler, QStringLiteral("Verbindungstakt abgebrochen"));
         }
     }
     try {
         Rufe(Hooks.Save_Status_For_ZDA);
+    } catch (const std::exception &e) {
+        Verworfen(m_zdaFehler, QStringLiteral("Statusdatei nicht geschrieben: ") +
+                                   QString::fromLocal8Bit(e.what()));
     } catch (...) {
+        Verworfen(m_zdaFehler, QStringLiteral("Statusdatei nicht geschrieben"));
     }
-    if (!Programmende) ConnTimer.start();
+    if (!Programmende) m_connTimer.start();
 }
 
 void TStandLink::Abfragen(qint64 jetzt) {
-    if (EmpfangAktiv) return;
-    if (StatusAbfragen || jetzt - LetzteAbfrage > Frequenz_Z) {
-        LetzteAbfrage = jetzt;
+    if (m_empfangAktiv) return;
+    if (m_statusAbfragen || jetzt - m_letzteAbfrage > m_frequenz_Z) {
+        m_letzteAbfrage = jetzt;
         sendandwait(QStringLiteral("Z;"));
     }
-    if (ZeitSenden) {
-        ZeitSenden = false;
+    if (m_zeitSenden) {
+        m_zeitSenden = false;
         sendandwait(QLatin1Char('T') + ZeitStempel(QDateTime::currentDateTime()) +
                     QLatin1Char(';'));
     }
-    if (DatenAnfordern) {
-        DatenAnfordern = false;
+    if (m_datenAnfordern) {
+        m_datenAnfordern = false;
         sendandwait(QStringLiteral("D;"));
     }
-    if (EichdatenAnfordern) sendandwait(QStringLiteral("K;"));
+    if (m_eichdatenAnfordern) sendandwait(QStringLiteral("K;"));
 }
 
 void TStandLink::Neuverbinden() {
-    fndsocket.abort();
+    m_kanal.Schliessen();
     Rufe(Hooks.CheckAnlagenanzeige);
     Warte(Pause_Neuverbinden);
     // The program may have begun to close during the pause.
     if (Programmende) return;
-    verbindet_ = true;
-    fndsocket.connectToHost(host_, port_);
-    LetzteAktivitaet = Zaehlerstand();
+    m_verbindet = true;
+    m_kanal.Oeffnen(m_host, m_port);
+    m_letzteAktivitaet = Zaehlerstand();
     Rufe(Hooks.CheckAnlagenanzeige);
 }
 
@@ -178,14 +182,14 @@ void TStandLink::sendandwait(const QString &text) {
     if (Programmende) return;
     const qint64 start = Zaehlerstand();
     if (!isonline()) return;
-    const quint64 nummer = ++befehlsnummer_;
-    warteschlange_.append({nummer, text, start});
+    const quint64 nummer = ++m_befehlsnummer;
+    m_warteschlange.append({nummer, text, start});
     // A command that was not sent (the program ends) leaves the queue with its wait.
     const auto austragen = qScopeGuard([this, nummer] {
-        warteschlange_.removeIf([nummer](const auto &b) { return b.nummer == nummer; });
+        m_warteschlange.removeIf([nummer](const auto &b) { return b.nummer == nummer; });
     });
     while (!Programmende && Wartet(nummer)) {
-        if (!AntwortOffen || Zeitum()) {
+        if (!m_antwortOffen || Zeitum()) {
             SendeNaechsten();
             continue;
         }
@@ -194,23 +198,22 @@ void TStandLink::sendandwait(const QString &text) {
 }
 
 bool TStandLink::Wartet(quint64 nummer) const {
-    return std::any_of(warteschlange_.cbegin(), warteschlange_.cend(),
+    return std::any_of(m_warteschlange.cbegin(), m_warteschlange.cend(),
                        [nummer](const auto &b) { return b.nummer == nummer; });
 }
 
 // The reply to the last command is given up Timeout ms after that command went out, or after
 // the head command was given, whichever is later.
 bool TStandLink::Zeitum() const {
-    const qint64 seit = qMax(warteschlange_.first().start, gesendetUm_);
-    return Zaehlerstand() - seit > Timeout;
+    const qint64 seit = qMax(m_warteschlange.first().start, m_gesendetUm);
+    return Zaehlerstand() - seit > m_timeout;
 }
 
 void TStandLink::SendeNaechsten() {
-    const TWartenderBefehl befehl = warteschlange_.takeFirst();
+    const TWartenderBefehl befehl = m_warteschlange.takeFirst();
     if (ParameterGesperrt(befehl.text)) return;
-    if (AntwortOffen) ErrInfo(QStringLiteral("Timeout"));
+    if (m_antwortOffen) emit Meldung(QStringLiteral("Timeout"));
     Sende(befehl.text);
-    AntwortOffen = true;
 }
 
 // A recording stand refuses new parameters. A parameter message given before the recording
@@ -219,38 +222,37 @@ bool TStandLink::ParameterGesperrt(const QString &text) {
     if (!text.startsWith(QLatin1Char('P')) || !Daueraufzeichnung()) return false;
     Logzeile(1, QStringLiteral("Parameter nicht gesendet: der Stand zeichnet auf (Auftrag %1)")
                     .arg(Anlage.AnlagenAuftragskey));
-    ErrInfo(TextParameterGesperrt);
+    emit Meldung(TextParameterGesperrt);
     return true;
 }
 
 bool TStandLink::Sende(const QString &text) {
     if (Programmende) return false;
     try {
-        if (isonline()) {
-            fndsocket.write(ToAnsi(text));
-            fndsocket.flush();
-        }
+        m_kanal.Schreiben(ToAnsi(text));
         Logzeile(3, text);
-        ErwarteteAntwort = text.isEmpty() ? QChar() : text.at(0);
-        gesendetUm_ = Zaehlerstand();
+        m_erwarteteAntwort = text.isEmpty() ? QChar() : text.at(0);
+        m_antwortOffen = true;
+        m_gesendetUm = Zaehlerstand();
         return true;
     } catch (...) {
+        Verworfen(m_sendefehler, QStringLiteral("Befehl nicht gesendet: ") + text.left(20));
         return false;
     }
 }
 
 void TStandLink::Beenden() {
-    ConnTimer.stop();
-    fndsocket.abort();
+    m_connTimer.stop();
+    m_kanal.Schliessen();
 }
 
 bool TStandLink::Beendet() const {
-    return fndsocket.state() == QAbstractSocket::UnconnectedState;
+    return m_kanal.IstGeschlossen();
 }
 
 void TStandLink::fndsocketClose() {
-    LetzteAktivitaet = Zaehlerstand();
-    ConnTimer.stop();
+    m_letzteAktivitaet = Zaehlerstand();
+    m_connTimer.stop();
     if (Programmende) return;
     Anlage.AnlagenAuftragskey = 0;
     Anlage.VersuchAktiv = false;
@@ -261,78 +263,89 @@ void TStandLink::fndsocketClose() {
 }
 
 void TStandLink::fndsocketConnected() {
-    verbindet_ = false;
+    m_verbindet = false;
     if (Programmende) return;
     // Text of an earlier connection is the part of a reply that the broken connection cut
     // off; joined to a reply on this one it would make one reply of two.
-    if (!Empfangspuffer.Text().isEmpty()) {
+    if (!m_empfangspuffer.Text().isEmpty()) {
         Logzeile(1, QStringLiteral("Unvollständige Antwort der letzten Verbindung verworfen: %1 "
                                    "Zeichen")
-                        .arg(Empfangspuffer.Text().size()));
-        Empfangspuffer.Text().clear();
+                        .arg(m_empfangspuffer.Text().size()));
+        m_empfangspuffer.Text().clear();
     }
-    LetzteAktivitaet = Zaehlerstand();
+    m_letzteAktivitaet = Zaehlerstand();
     Rufe(Hooks.CheckAnlagenanzeige);
 }
 
 void TStandLink::fndsocketDataAvailable() {
-    QScopedValueRollback<bool> empfang(EmpfangAktiv, true);
+    QScopedValueRollback<bool> empfang(m_empfangAktiv, true);
     if (Programmende) return;
-    const QString daten = FromAnsi(fndsocket.readAll());
-    LetzteAktivitaet = Zaehlerstand();
+    const QString daten = FromAnsi(m_kanal.Lesen());
+    m_letzteAktivitaet = Zaehlerstand();
     Logzeile(2, daten);
-    if (!daten.isEmpty()) PufferAnhaengen(daten);
-    const quint64 antwortenVorher = antworten_;
+    const quint64 antwortenVorher = m_antworten;
     try {
-        Checkempfang();
+        Empfangen(daten);
     } catch (const std::exception &e) {
         // A reply handler that failed (a calibration file that cannot be written) is reported;
         // the link goes on.
-        ErrInfo(QString::fromLocal8Bit(e.what()));
+        emit Meldung(QString::fromLocal8Bit(e.what()));
         return;
     } catch (...) {
-        ErrInfo(QStringLiteral("Fehler beim Empfang"));
+        emit Meldung(QStringLiteral("Fehler beim Empfang"));
         return;
     }
     // The panel follows the replies, not the TCP segments: a reply arriving in a thousand
     // pieces refreshes it once.
-    if (antworten_ != antwortenVorher) Rufe(Hooks.CheckAnlagenanzeige);
+    if (m_antworten != antwortenVorher) Rufe(Hooks.CheckAnlagenanzeige);
     // Text that came in while a handler waited gets no signal of its own.
-    if (fndsocket.bytesAvailable() > 0)
+    if (m_kanal.Wartend() > 0)
         QMetaObject::invokeMethod(this, &TStandLink::fndsocketDataAvailable, Qt::QueuedConnection);
 }
 
+void TStandLink::Empfangen(const QString &daten) {
+    if (!daten.isEmpty()) PufferAnhaengen(daten);
+    Checkempfang();
+}
+
+void TStandLink::Verworfen(TDrosselmeldung &stelle, const QString &was) {
+    const QString zeile = stelle.Melden(was, Zaehlerstand());
+    if (!zeile.isEmpty()) Logzeile(1, zeile);
+}
+
 void TStandLink::StandVersuchLaden(qint32 key) {
-    if (!Hooks.LadeVersuch || ladeLaeuft_) return;
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TStandLink::StandAuftragGeaendert)) ||
+        m_ladeLaeuft)
+        return;
     const qint64 jetzt = Zaehlerstand();
-    if (key == fehlgeschlagenerKey_ && jetzt - fehlgeschlagenUm_ <= Ladewiederholung) return;
+    if (key == m_fehlgeschlagenerKey && jetzt - m_fehlgeschlagenUm <= m_ladewiederholung) return;
     {
-        QScopedValueRollback<bool> laeuft(ladeLaeuft_, true);
-        Hooks.LadeVersuch(key);
+        QScopedValueRollback<bool> laeuft(m_ladeLaeuft, true);
+        emit StandAuftragGeaendert(key);
     }
     const qint32 geladen = Hooks.VersuchskopfAuftragskey ? Hooks.VersuchskopfAuftragskey() : 0;
-    fehlgeschlagenerKey_ = geladen == key ? 0 : key;
-    fehlgeschlagenUm_ = jetzt;
+    m_fehlgeschlagenerKey = geladen == key ? 0 : key;
+    m_fehlgeschlagenUm = jetzt;
 }
 
 void TStandLink::PufferAnhaengen(const QString &daten) {
-    const qsizetype verworfen = Empfangspuffer.Anhaengen(daten);
+    const qsizetype verworfen = m_empfangspuffer.Anhaengen(daten);
     if (verworfen > 0) MeldeVerworfen(verworfen);
 }
 
 void TStandLink::MeldeVerworfen(qsizetype anzahl) {
-    unberichtetVerworfen_ += anzahl;
+    m_unberichtetVerworfen += anzahl;
     const qint64 jetzt = Zaehlerstand();
-    if (letzteVerwurfmeldung_ != 0 && jetzt - letzteVerwurfmeldung_ <= Meldeabstand) return;
-    letzteVerwurfmeldung_ = jetzt;
+    if (m_letzteVerwurfmeldung != 0 && jetzt - m_letzteVerwurfmeldung <= Meldeabstand) return;
+    m_letzteVerwurfmeldung = jetzt;
     Logzeile(
-        1, QStringLiteral("Empfangspuffer voll, %1 Zeichen verworfen").arg(unberichtetVerworfen_));
-    unberichtetVerworfen_ = 0;
+        1, QStringLiteral("Empfangspuffer voll, %1 Zeichen verworfen").arg(m_unberichtetVerworfen));
+    m_unberichtetVerworfen = 0;
 }
 
 void TStandLink::fndsocketLog(const QString &text) {
     if (Programmende) return;
-    LetzteAktivitaet = Zaehlerstand();
+    m_letzteAktivitaet = Zaehlerstand();
     Logzeile(1, text);
     Rufe(Hooks.CheckAnlagenanzeige);
 }
@@ -342,19 +355,19 @@ void TStandLink::fndsocketStateChange(int neu) {
 }
 
 void TStandLink::fndsocketConnectFailed() {
-    Logzeile(1, QStringLiteral("Connection failed : ") + fndsocket.errorString());
+    Logzeile(1, QStringLiteral("Connection failed : ") + m_kanal.Fehlertext());
 }
 
 void TStandLink::fndsocketSocketStateChange(QAbstractSocket::SocketState neu) {
-    Logzeile(1, QStringLiteral("Socket ") + QString::number(fndsocket.socketDescriptor()) +
+    Logzeile(1, QStringLiteral("Socket ") + QString::number(m_kanal.Deskriptor()) +
                     QLatin1Char(' ') + Socketzustaende[size_t(Socketzustand(neu))]);
 }
 
 void TStandLink::Zustandswechsel(QAbstractSocket::SocketState neu) {
     if (Programmende) return;
     const int client = Clientzustand(neu);
-    if (client != clientzustand_) {
-        clientzustand_ = client;
+    if (client != m_clientzustand) {
+        m_clientzustand = client;
         fndsocketStateChange(client);
     }
     fndsocketSocketStateChange(neu);
@@ -362,11 +375,11 @@ void TStandLink::Zustandswechsel(QAbstractSocket::SocketState neu) {
 
 void TStandLink::Fehlermeldung(QAbstractSocket::SocketError) {
     if (Programmende) return;
-    if (verbindet_) {
-        verbindet_ = false;
+    if (m_verbindet) {
+        m_verbindet = false;
         fndsocketConnectFailed();
     } else {
-        fndsocketLog(fndsocket.errorString());
+        fndsocketLog(m_kanal.Fehlertext());
     }
 }
 
@@ -385,9 +398,9 @@ void TStandLink::Logzeile(int Art, const QString &text) {
 }
 
 void TStandLink::lokallog(const QString &text) {
-    if (anzeigeStoppen_) return;
-    debuglisting_.append(text);
-    while (debuglisting_.size() > Debugzeilen)
-        debuglisting_.removeFirst();
+    if (m_anzeigeStoppen) return;
+    m_debuglisting.append(text);
+    while (m_debuglisting.size() > Debugzeilen)
+        m_debuglisting.removeFirst();
     emit DebuglistingGeaendert();
 }

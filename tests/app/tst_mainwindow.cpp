@@ -657,7 +657,7 @@ private slots:
             QTRY_COMPARE(panel.count(), n);
             if (n == 1) {
                 befehle.clear();
-                fenster->Link.StatusAbfragen = true;
+                fenster->Link.StatusAnfordern();
                 QTRY_VERIFY_WITH_TIMEOUT(abgefragt(), 10000);
             }
         }

@@ -297,7 +297,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 20000);
 
         // The tick's status poll is out and its reply is awaited: a further command waits.
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.AntwortOffen, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link.AntwortOffen(), 10000);
         QElapsedTimer uhr;
         QTimer ende;
         ende.setSingleShot(true);

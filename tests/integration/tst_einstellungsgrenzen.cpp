@@ -6,6 +6,7 @@
 #include "app/uFoMainErfassung.h"
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_INI.h"
+#include "bzlib/bzlib_msg.h"
 #include "link/Linkeinstellungen.h"
 
 #include "OffscreenRuhig.h"
@@ -38,6 +39,7 @@ QString verwendet(const QString &key) {
         return alsText(
             LoadFormBounds(QStringLiteral("mainform"), Jetzt, Bildschirm, Mindestgroesse));
     const TLinkeinstellungen e = LeseLinkeinstellungen();
+    if (!e.Meldung.isEmpty()) ErrInfo(e.Meldung); // as the main window shows it
     if (key == QLatin1String("Frequenz_Z")) return QString::number(e.Frequenz_Z);
     if (key == QLatin1String("Timeout")) return QString::number(e.Timeout);
     return e.Port;

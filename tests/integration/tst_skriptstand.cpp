@@ -290,7 +290,7 @@ private slots:
         m_modus = 3;
         const qsizetype vorher = peer->befehle.size();
         QTRY_VERIFY_WITH_TIMEOUT(peer->befehle.size() > vorher, 10000);
-        QVERIFY(f.Link.AntwortOffen);
+        QVERIFY(f.Link.AntwortOffen());
         QCOMPARE(f.Anlage.Betriebsart, quint8(2));
         f.BtnParamsenden->click();
         QCOMPARE(f.Anlage.Betriebsart, quint8(3));

@@ -5,7 +5,6 @@
 #include "link/StandLink.h"
 
 #include "Statusantwort.h"
-#include "Tageslog.h"
 #include "TempAppPath.h"
 
 #include <QSignalSpy>
@@ -13,14 +12,23 @@
 
 namespace {
 
+// The command of that letter went out (offline nothing is written): its reply is awaited.
 void erwarte(TStandLink &l, QChar buchstabe) {
-    l.ErwarteteAntwort = buchstabe;
-    l.AntwortOffen = true;
+    l.Sende(QString(buchstabe));
 }
 
 void fuettere(TStandLink &l, const QString &text) {
-    l.Empfangspuffer.Anhaengen(text);
-    l.Checkempfang();
+    l.Empfangen(text);
+}
+
+// A status reply of a stand that holds a record the shown test lacks: the link will ask for it.
+void datenanforderungAn(TStandLink &l) {
+    const auto gezeigt = l.Hooks.VersuchskopfAuftragskey;
+    l.Hooks.VersuchskopfAuftragskey = [] { return 9; };
+    erwarte(l, QLatin1Char('Z'));
+    fuettere(l, Statusantwort().setze(4, 9).setze(13, 1).text());
+    l.Hooks.VersuchskopfAuftragskey = gezeigt;
+    QVERIFY(l.DatenAnfordern());
 }
 
 // Everything a reply can change, as one comparable text.
@@ -47,10 +55,10 @@ QString abbild(const TStandLink &l) {
             t << QString::number(v);
         t << QString::number(w.Bauteilstatus) << QString::number(w.FUNKTION);
     }
-    t << QString(l.ErwarteteAntwort) << QString::number(l.AntwortOffen)
-      << QString::number(l.StatusAbfragen) << QString::number(l.DatenAnfordern)
-      << QString::number(l.EichdatenAnfordern) << QString::number(l.ZeitSenden) << l.Uhrzeit()
-      << l.Canstatus() << l.Empfangspuffer.Text();
+    t << QString(l.ErwarteteAntwort()) << QString::number(l.AntwortOffen())
+      << QString::number(l.StatusAbfragen()) << QString::number(l.DatenAnfordern())
+      << QString::number(l.EichdatenAnfordern()) << QString::number(l.ZeitSenden()) << l.Uhrzeit()
+      << l.Canstatus() << l.Empfangspuffer().Text();
     return t.join(QLatin1Char('|'));
 }
 
@@ -85,14 +93,6 @@ class TestCheckempfang : public QObject {
 
     TempAppPath m_app;
 
-    int meldungenVorher_ = 0;
-    QStringList neueMeldungen() {
-        const QStringList alle = Tageslog(QStringLiteral("ErrInfo"));
-        const QStringList neu = alle.mid(meldungenVorher_);
-        meldungenVorher_ = int(alle.size());
-        return neu;
-    }
-
 private slots:
     void initTestCase() {
         m_app.aktivieren();
@@ -107,28 +107,29 @@ private slots:
         int vorlauf = 0;
         int anzeigen = 0;
         l.Hooks.tvj = [](int p, double vm) { return p * 1000.0 + vm; };
-        l.Hooks.LadeVersuch = [&](qint32 key) { geladen << key; };
+        QObject::connect(&l, &TStandLink::StandAuftragGeaendert,
+                         [&](qint32 key) { geladen << key; });
         l.Hooks.VorlaufpunkteAnhaengen = [&] { ++vorlauf; };
         l.Hooks.CheckAnlagenanzeige = [&] { ++anzeigen; };
         l.Hooks.VersuchskopfDatensaetze = [] { return 8; };
         l.Bauteilwerte[11].FUNKTION = 77;
-        l.StatusAbfragen = true;
+        l.StatusAnfordern();
         erwarte(l, QLatin1Char('Z'));
         fuettere(l, volleAntwort().text());
 
-        QVERIFY(l.Empfangspuffer.isEmpty());
-        QVERIFY(!l.AntwortOffen);
-        QVERIFY(l.ErwarteteAntwort.isNull());
-        QVERIFY(!l.StatusAbfragen);
+        QVERIFY(l.Empfangspuffer().isEmpty());
+        QVERIFY(!l.AntwortOffen());
+        QVERIFY(l.ErwarteteAntwort().isNull());
+        QVERIFY(!l.StatusAbfragen());
         const TAnlagenzustand &a = l.Anlage;
         QCOMPARE(a.Anlagenzeit, QDateTime(QDate(2024, 1, 31), QTime(8, 30, 15)));
         QCOMPARE(l.Uhrzeit(), QStringLiteral("08:30"));
-        QVERIFY(l.ZeitSenden); // a stand clock in 2024 is years off
+        QVERIFY(l.ZeitSenden()); // a stand clock in 2024 is years off
         QCOMPARE(a.Anlagenstatus, quint8(1));
         QCOMPARE(a.Betriebsart, quint8(2));
         QCOMPARE(a.AnlagenAuftragskey, 417);
         QVERIFY(a.VersuchAktiv);
-        QVERIFY(l.EichdatenAnfordern);
+        QVERIFY(l.EichdatenAnfordern());
         QCOMPARE(a.AktiverStrang, 2);
         QCOMPARE(a.AktiverPruefling, 13);
         QCOMPARE(a.Fehlercode, 117);
@@ -144,7 +145,7 @@ private slots:
         QCOMPARE(a.Strangtemperatur[1], 30.1);
         QCOMPARE(a.Strangtemperatur[3], 30.3);
         QVERIFY(a.NeuerStatus);
-        QVERIFY(l.DatenAnfordern);
+        QVERIFY(l.DatenAnfordern());
         QCOMPARE(geladen, QList<qint32>{417});
         QCOMPARE(vorlauf, 1);
         QVERIFY(anzeigen >= 1);
@@ -227,11 +228,16 @@ private slots:
         QFETCH(int, sekunden);
         QFETCH(bool, zeitSenden);
         TStandLink l;
-        l.ZeitSenden = !zeitSenden;
+        // A reply before it leaves the opposite decision.
+        erwarte(l, QLatin1Char('Z'));
+        fuettere(l, Statusantwort()
+                        .setzeUhr(QDateTime::currentDateTime().addSecs(zeitSenden ? 0 : 3600))
+                        .text());
+        QCOMPARE(l.ZeitSenden(), !zeitSenden);
         erwarte(l, QLatin1Char('Z'));
         fuettere(l,
                  Statusantwort().setzeUhr(QDateTime::currentDateTime().addSecs(sekunden)).text());
-        QCOMPARE(l.ZeitSenden, zeitSenden);
+        QCOMPARE(l.ZeitSenden(), zeitSenden);
     }
 
     void flags_data() {
@@ -257,14 +263,15 @@ private slots:
         QFETCH(QString, flags);
         QFETCH(bool, vollstaendig);
         TStandLink l;
+        datenanforderungAn(l);
         TAnlagenzustand &a = l.Anlage;
+        a.NeuerStatus = false;
         for (bool *f : {&a.LaudaStoerung, &a.LaudaBereit, &a.SchutztuerVerriegelt, &a.NetzteilSiOK,
                         &a.LaudaSiOK, &a.DruckluftOK, &a.KuehlwasserFehlt, &a.SchluesselAktiv})
             *f = true;
         a.Counter_Anlage = -1;
         a.Temp_Ruecklauf = -1;
         l.Bauteilwerte[1].TEMP_MAX = -1;
-        l.DatenAnfordern = true;
         int anzeigen = 0;
         l.Hooks.CheckAnlagenanzeige = [&] { ++anzeigen; };
         erwarte(l, QLatin1Char('Z'));
@@ -281,9 +288,9 @@ private slots:
         QCOMPARE(a.Temp_Ruecklauf, vollstaendig ? 0.0 : -1.0);
         QCOMPARE(l.Bauteilwerte[1].TEMP_MAX, vollstaendig ? 30.0 : -1.0);
         QCOMPARE(a.NeuerStatus, vollstaendig);
-        QCOMPARE(l.DatenAnfordern, !vollstaendig);
+        QCOMPARE(l.DatenAnfordern(), !vollstaendig);
         QCOMPARE(a.Anlagenstatus, quint8(1)); // fields before 11 are stored in any case
-        QVERIFY(!l.StatusAbfragen);
+        QVERIFY(!l.StatusAbfragen());
         QCOMPARE(anzeigen, 1);
     }
 
@@ -333,14 +340,15 @@ private slots:
         QFETCH(int, kopf);
         QFETCH(bool, anfordern);
         TStandLink l;
+        if (!anfordern) datenanforderungAn(l);
         l.Hooks.VersuchskopfAuftragskey = [key] { return key; };
         l.Hooks.VersuchskopfDatensaetze = [kopf] { return kopf; };
         int geladen = 0;
-        l.Hooks.LadeVersuch = [&](qint32) { ++geladen; };
-        l.DatenAnfordern = !anfordern;
+        QObject::connect(&l, &TStandLink::StandAuftragGeaendert, [&](qint32) { ++geladen; });
+        QCOMPARE(l.DatenAnfordern(), !anfordern);
         erwarte(l, QLatin1Char('Z'));
         fuettere(l, Statusantwort().setze(4, key).setze(13, stand).text());
-        QCOMPARE(l.DatenAnfordern, anfordern);
+        QCOMPARE(l.DatenAnfordern(), anfordern);
         QCOMPARE(geladen, 0); // the registered test is the one shown
     }
 
@@ -368,7 +376,7 @@ private slots:
         for (int i = 1; i < text.size(); ++i) {
             auto l = neu();
             fuettere(*l, text.left(i));
-            QVERIFY2(!l->Anlage.NeuerStatus && l->AntwortOffen, qPrintable(QString::number(i)));
+            QVERIFY2(!l->Anlage.NeuerStatus && l->AntwortOffen(), qPrintable(QString::number(i)));
             fuettere(*l, text.mid(i));
             QCOMPARE(abbild(*l), erwartet);
         }
@@ -389,24 +397,24 @@ private slots:
         erwarte(l, QLatin1Char('D'));
         fuettere(l, QStringLiteral("D1,2#") + status);
         QCOMPARE(daten, QStringList{QStringLiteral("1,2")});
-        QCOMPARE(l.Empfangspuffer.Text(), status);
+        QCOMPARE(l.Empfangspuffer().Text(), status);
         QVERIFY(!l.Anlage.NeuerStatus);
 
         l.Checkempfang(); // no reply expected: the status reply waits
-        QCOMPARE(l.Empfangspuffer.Text(), status);
+        QCOMPARE(l.Empfangspuffer().Text(), status);
         erwarte(l, QLatin1Char('Z'));
         l.Checkempfang();
         QVERIFY(l.Anlage.NeuerStatus);
-        QVERIFY(l.Empfangspuffer.isEmpty());
+        QVERIFY(l.Empfangspuffer().isEmpty());
     }
 
     void text_vor_dem_buchstaben_geht_mit_der_antwort() {
         TStandLink l;
         erwarte(l, QLatin1Char('S'));
         fuettere(l, QStringLiteral("xyS0#rest"));
-        QVERIFY(!l.AntwortOffen);
-        QVERIFY(l.StatusAbfragen);
-        QCOMPARE(l.Empfangspuffer.Text(), QStringLiteral("rest"));
+        QVERIFY(!l.AntwortOffen());
+        QVERIFY(l.StatusAbfragen());
+        QCOMPARE(l.Empfangspuffer().Text(), QStringLiteral("rest"));
     }
 
     // A control character belongs to no reply: junk that holds the expected letter and a "#"
@@ -443,23 +451,23 @@ private slots:
         erwarte(l, QLatin1Char('Z'));
         fuettere(l, text);
         QCOMPARE(l.Anlage.Counter_Anlage, zaehler);
-        QCOMPARE(l.AntwortOffen, zaehler == 0);
-        QCOMPARE(l.Empfangspuffer.Text(), rest);
+        QCOMPARE(l.AntwortOffen(), zaehler == 0);
+        QCOMPARE(l.Empfangspuffer().Text(), rest);
     }
 
     void verschachtelter_aufruf_sieht_keinen_erwarteten_buchstaben() {
         TStandLink l;
         int geladen = 0;
-        l.Hooks.LadeVersuch = [&](qint32) {
+        QObject::connect(&l, &TStandLink::StandAuftragGeaendert, [&](qint32) {
             ++geladen;
             l.Checkempfang(); // as if a data event ran while the test was loading
-        };
+        });
         const QString zweite = Statusantwort().setze(12, 2).text();
         erwarte(l, QLatin1Char('Z'));
         fuettere(l, Statusantwort().setze(4, 5).setze(12, 1).text() + zweite);
         QCOMPARE(geladen, 1);
         QCOMPARE(l.Anlage.Counter_Anlage, 1);
-        QCOMPARE(l.Empfangspuffer.Text(), zweite);
+        QCOMPARE(l.Empfangspuffer().Text(), zweite);
     }
 
     void antworten_nach_buchstabe_data() {
@@ -502,20 +510,22 @@ private slots:
         QFETCH(bool, statusAbfragen);
         QFETCH(QString, meldung);
         QFETCH(int, datenantworten);
-        neueMeldungen();
         TStandLink l;
+        QSignalSpy gemeldet(&l, &TStandLink::Meldung);
         l.Anlage.Fehlercode = 7;
         int daten = 0;
         l.Hooks.Datenantwort = [&](const QString &) { ++daten; };
         erwarte(l, befehl.at(0));
         fuettere(l, antwort);
-        QVERIFY(!l.AntwortOffen);
-        QVERIFY(l.Empfangspuffer.isEmpty());
+        QVERIFY(!l.AntwortOffen());
+        QVERIFY(l.Empfangspuffer().isEmpty());
         QVERIFY(!l.Anlage.NeuerStatus);
         QCOMPARE(l.Anlage.Fehlercode, fehlercode);
-        QCOMPARE(l.StatusAbfragen, statusAbfragen);
+        QCOMPARE(l.StatusAbfragen(), statusAbfragen);
         QCOMPARE(daten, datenantworten);
-        const QStringList meldungen = neueMeldungen();
+        QStringList meldungen;
+        for (const QList<QVariant> &m : gemeldet)
+            meldungen << m.first().toString().trimmed(); // as the day log keeps it
         QCOMPARE(meldungen, meldung.isEmpty() ? QStringList() : QStringList{meldung});
     }
 
@@ -523,10 +533,12 @@ private slots:
         TStandLink l;
         QString nutzdaten;
         l.Hooks.Eichantwort = [&](const QString &p) { nutzdaten = p; };
-        l.EichdatenAnfordern = true;
+        erwarte(l, QLatin1Char('Z'));
+        fuettere(l, Statusantwort().setze(5, 1).text());
+        QVERIFY(l.EichdatenAnfordern());
         erwarte(l, QLatin1Char('K'));
         fuettere(l, QStringLiteral("K1200,1834,1#"));
-        QVERIFY(!l.EichdatenAnfordern);
+        QVERIFY(!l.EichdatenAnfordern());
         QCOMPARE(nutzdaten, QStringLiteral("1200,1834,1"));
     }
 
@@ -534,7 +546,7 @@ private slots:
         TStandLink l;
         const QString status = Statusantwort().text();
         fuettere(l, QLatin1Char('#') + status);
-        QCOMPARE(l.Empfangspuffer.Text(), status);
+        QCOMPARE(l.Empfangspuffer().Text(), status);
         QVERIFY(!l.Anlage.NeuerStatus);
     }
 };

@@ -13,8 +13,7 @@
 namespace {
 
 void fuettere(TStandLink &l, const QString &text) {
-    l.Empfangspuffer.Anhaengen(text);
-    l.Checkempfang();
+    l.Empfangen(text);
 }
 
 // Pieces of what a stand sends, mixed with noise.
@@ -71,22 +70,29 @@ private slots:
     // holds more than the cap, every dropped character is counted, and the next reply is read.
     void kappe() {
         QFETCH(QString, rauschen);
-        TStandLink l;
         const QString flut = rauschen.repeated(int(64 * 1024 / rauschen.size()));
+        TEmpfangspuffer p;
         qint64 angekommen = 0;
         for (int i = 0; i < 40; ++i) {
-            l.Empfangspuffer.Anhaengen(flut);
+            p.Anhaengen(flut);
             angekommen += flut.size();
-            QVERIFY(l.Empfangspuffer.size() <= TEmpfangspuffer::Kappe);
+            QVERIFY(p.size() <= TEmpfangspuffer::Kappe);
         }
-        QCOMPARE(l.Empfangspuffer.Verworfen() + l.Empfangspuffer.size(), angekommen);
-        QVERIFY(l.Empfangspuffer.Verworfen() > TEmpfangspuffer::Kappe);
-        l.ErwarteteAntwort = QLatin1Char('Z');
-        l.AntwortOffen = true;
+        QCOMPARE(p.Verworfen() + p.size(), angekommen);
+        QVERIFY(p.Verworfen() > TEmpfangspuffer::Kappe);
+        // The link takes the same flood (a "#" in front of its buffer, the end of a reply
+        // nobody awaits, it drops besides) and reads the next reply.
+        TStandLink l;
+        for (int i = 0; i < 40; ++i) {
+            l.Empfangen(flut);
+            QVERIFY(l.Empfangspuffer().size() <= TEmpfangspuffer::Kappe);
+        }
+        QVERIFY(l.Empfangspuffer().Verworfen() > TEmpfangspuffer::Kappe);
+        l.Sende(QStringLiteral("Z"));
         fuettere(l, QLatin1Char('#') + Statusantwort().setze(12, 42).text());
         QVERIFY(l.Anlage.NeuerStatus);
         QCOMPARE(l.Anlage.Counter_Anlage, 42);
-        QVERIFY(l.Empfangspuffer.isEmpty());
+        QVERIFY(l.Empfangspuffer().isEmpty());
     }
 
     // A reply nobody waits for yet (a late data reply) stays whole while megabytes of junk
@@ -101,11 +107,10 @@ private slots:
         const QString muell(64 * 1024, QLatin1Char('x'));
         for (int i = 0; i < 40; ++i) {
             fuettere(l, muell);
-            QVERIFY(l.Empfangspuffer.size() <= daten.size() + 2 + TEmpfangspuffer::MaxAntwort);
+            QVERIFY(l.Empfangspuffer().size() <= daten.size() + 2 + TEmpfangspuffer::MaxAntwort);
         }
-        QCOMPARE(l.Empfangspuffer.Verworfen(), 40 * muell.size() - TEmpfangspuffer::MaxAntwort);
-        l.ErwarteteAntwort = QLatin1Char('D');
-        l.AntwortOffen = true;
+        QCOMPARE(l.Empfangspuffer().Verworfen(), 40 * muell.size() - TEmpfangspuffer::MaxAntwort);
+        l.Sende(QStringLiteral("D"));
         l.Checkempfang();
         QCOMPARE(erhalten, QStringList{daten});
     }
@@ -113,14 +118,13 @@ private slots:
     void antwort_in_stuecken_uebersteht_die_kappe() {
         TStandLink l;
         const QString status = Statusantwort().setze(12, 43).text();
-        l.Empfangspuffer.Anhaengen(QString(TEmpfangspuffer::Kappe - 10, QLatin1Char('x')));
-        l.ErwarteteAntwort = QLatin1Char('Z');
-        l.AntwortOffen = true;
+        fuettere(l, QString(TEmpfangspuffer::Kappe - 10, QLatin1Char('x')));
+        l.Sende(QStringLiteral("Z"));
         fuettere(l, QLatin1Char('#') + status.left(100)); // passes the cap here
-        QVERIFY(l.Empfangspuffer.Verworfen() > 0);
+        QVERIFY(l.Empfangspuffer().Verworfen() > 0);
         fuettere(l, status.mid(100));
         QCOMPARE(l.Anlage.Counter_Anlage, 43);
-        QVERIFY(l.Empfangspuffer.isEmpty());
+        QVERIFY(l.Empfangspuffer().isEmpty());
     }
 
     // Random text in random pieces with random expectations: no crash, the buffer stays within
@@ -137,13 +141,13 @@ private slots:
         uhr.start();
         qsizetype groesste = 0;
         for (int i = 0; i < 20000 && uhr.elapsed() < 3000; ++i) {
-            if (r.bounded(4) == 0) l.ErwarteteAntwort = QChar(u"ZDKSEA"[r.bounded(6)]);
+            if (r.bounded(4) == 0) l.Sende(QString(QChar(u"ZDKSEA"[r.bounded(6)])));
             QString text = zufallstext(r, status);
             while (!text.isEmpty()) {
                 const int n = r.bounded(1, int(text.size()) + 1);
                 fuettere(l, text.left(n));
                 text.remove(0, n);
-                groesste = qMax(groesste, l.Empfangspuffer.size());
+                groesste = qMax(groesste, l.Empfangspuffer().size());
             }
         }
         QVERIFY(groesste <= TEmpfangspuffer::Kappe);

@@ -34,6 +34,12 @@ Antwort standardantwort(const QByteArray &befehl) {
     return sofort(befehl.left(1) + "0#");
 }
 
+// The operator messages of every link of this test, in order.
+QStringList &gemeldet() {
+    static QStringList liste;
+    return liste;
+}
+
 struct Strecke {
     ScriptedPeer peer;
     TStandLink link;
@@ -45,6 +51,8 @@ struct Strecke {
         e.Frequenz_Z = frequenz;
         e.Timeout = timeout;
         link.Einstellen(e);
+        QObject::connect(&link, &TStandLink::Meldung,
+                         [](const QString &text) { gemeldet().append(text); });
     }
 
     // The first activation of the main window, then wait for the first poll to go out.
@@ -82,7 +90,7 @@ class TestStandLink : public QObject {
     int timeoutsVorher_ = 0;
     // "Timeout" messages shown since the last call.
     int neueTimeouts() {
-        const int alle = anzahl(Tageslog(QStringLiteral("ErrInfo")), QStringLiteral("Timeout"));
+        const int alle = anzahl(gemeldet(), QStringLiteral("Timeout"));
         const int neu = alle - timeoutsVorher_;
         timeoutsVorher_ = alle;
         return neu;
@@ -280,7 +288,7 @@ private slots:
         QCOMPARE(s.link.Anlage.Betriebsart, quint8(0));
         QCOMPARE(s.link.Anlage.AnlagenAuftragskey, 0);
         QVERIFY(!s.link.Anlage.VersuchAktiv);
-        QVERIFY(s.link.AntwortOffen);
+        QVERIFY(s.link.AntwortOffen());
 
         QTRY_VERIFY_WITH_TIMEOUT(s.peer.verbindungen.size() == 2 && s.peer.befehle.size() >= 3,
                                  Geduld);
@@ -333,7 +341,8 @@ private slots:
             return sofort(befehl.left(1) + "0#");
         };
         QList<qint32> versuche;
-        s.link.Hooks.LadeVersuch = [&versuche](qint32 k) { versuche << k; }; // nothing loads
+        QObject::connect(&s.link, &TStandLink::StandAuftragGeaendert,
+                         [&versuche](qint32 k) { versuche << k; }); // nothing loads
         s.link.Hooks.VersuchskopfAuftragskey = [] { return 0; };
         const auto statusantworten = [&s] { return s.peer.texte().count("Z;"); };
         QVERIFY(s.starten());
@@ -346,7 +355,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(statusantworten() >= bisher + 10, Geduld);
         QCOMPARE(versuche, (QList<qint32>{57, 58}));
 
-        s.link.Ladewiederholung = 300;
+        s.link.setLadewiederholung(300);
         QTRY_VERIFY_WITH_TIMEOUT(versuche.size() >= 3, Geduld);
         QCOMPARE(versuche.last(), 58);
     }
@@ -360,7 +369,8 @@ private slots:
         const QByteArray stueck(256 * 1024, 'x');
         for (int i = 0; i < 12; ++i)
             s.peer.sende(stueck);
-        QTRY_VERIFY_WITH_TIMEOUT(s.link.Empfangspuffer.Verworfen() + s.link.Empfangspuffer.size() ==
+        QTRY_VERIFY_WITH_TIMEOUT(s.link.Empfangspuffer().Verworfen() +
+                                         s.link.Empfangspuffer().size() ==
                                      12 * stueck.size(),
                                  Geduld);
         const qint64 dauer = ScriptedPeer::jetzt() - start;
@@ -368,7 +378,7 @@ private slots:
         const int meldungen = s.zeilen(QStringLiteral("Empfangspuffer voll"));
         QVERIFY(meldungen >= 1);
         QVERIFY(meldungen <= dauer / 10000 + 1);
-        QVERIFY(s.link.Empfangspuffer.size() <= TEmpfangspuffer::Kappe);
+        QVERIFY(s.link.Empfangspuffer().size() <= TEmpfangspuffer::Kappe);
     }
 
     void programmende_beendet_das_warten() {
@@ -383,7 +393,7 @@ private slots:
         s.link.RestartConntimer();
         QTest::qWait(300);
         QCOMPARE(s.peer.roh, QByteArray("Z;"));
-        QVERIFY(!s.link.ConnTimer.isActive());
+        QVERIFY(!s.link.TaktAktiv());
         QCOMPARE(neueTimeouts(), 0);
         s.link.Beenden();
         QVERIFY(s.link.Beendet());
@@ -409,7 +419,7 @@ private slots:
         };
         QVERIFY(s.starten());
         QTRY_COMPARE_WITH_TIMEOUT(s.peer.antwortzeiten.size(), 1, Geduld);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.link.Empfangspuffer.Text().isEmpty(), Geduld);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.Empfangspuffer().Text().isEmpty(), Geduld);
         s.peer.trennen();
         QTRY_VERIFY_WITH_TIMEOUT(s.peer.verbindungen.size() == 2 && s.link.isonline(), Geduld);
         QTRY_COMPARE_WITH_TIMEOUT(s.link.Anlage.AnlagenAuftragskey, 417, Geduld);
@@ -431,19 +441,19 @@ private slots:
         QStringList daten;
         s.link.Hooks.Datenantwort = [&daten](const QString &p) { daten << p; };
         QVERIFY(s.starten());
-        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen, Geduld);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen(), Geduld);
         s.link.sendandwait(QStringLiteral("D;"));
         // The next command times out waiting for the data reply and goes out; its own reply
         // comes at once, the data reply after it.
         s.link.sendandwait(QStringLiteral("Z;"));
-        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen &&
-                                     s.link.Empfangspuffer.Text().startsWith(QLatin1Char('D')),
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen() &&
+                                     s.link.Empfangspuffer().Text().startsWith(QLatin1Char('D')),
                                  Geduld);
         QVERIFY(daten.isEmpty());
         s.link.sendandwait(QStringLiteral("Z;"));
-        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen, Geduld);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen(), Geduld);
         QCOMPARE(daten, QStringList{QString::fromLatin1(satz.mid(1).chopped(1))});
-        QVERIFY(s.link.Empfangspuffer.Text().isEmpty());
+        QVERIFY(s.link.Empfangspuffer().Text().isEmpty());
         QCOMPARE(s.zeilen(QStringLiteral("Datensatz nach dem Timeout erhalten")), 1);
     }
 };
