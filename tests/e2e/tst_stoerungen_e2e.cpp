@@ -20,15 +20,15 @@
 #include "Pruefversuch.h"
 #include "Satzbilanz.h"
 #include "StandProzess.h"
+#include "Tageslog.h"
 #include "TempAppPath.h"
 #include "TempDatabase.h"
+#include "VollePlatte.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QtTest>
-
-#include <sys/mount.h>
 
 #include <csignal>
 #include <functional>
@@ -53,6 +53,7 @@ class TestStoerungenE2E : public QObject {
     std::unique_ptr<TempDatabase> db;
     std::unique_ptr<TFoMainErfassung> fenster;
     std::unique_ptr<TDM418> dm;
+    std::unique_ptr<VollePlatte> platte; // a full disk under the database, where a case needs one
     StandProzess stand;
     QTemporaryDir ordner; // the simulator's log and record memory, the day logs
     QString standlog, gedaechtnis;
@@ -184,6 +185,29 @@ class TestStoerungenE2E : public QObject {
             steuern(b);
     }
 
+    // The program finds that the database takes nothing: the records wait in the spool.
+    void nimmtNichtsAn() {
+        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() >= 5, 30000);
+        QVERIFY(fenster->Datenantwort->DatenbankGestoert());
+    }
+
+    // The database file, and with it the data folder (the spool) when asked, on a small file
+    // system of its own; false when it cannot be mounted.
+    bool platteUnterDatenbank(bool mitDatapath) {
+        platte = std::make_unique<VollePlatte>(db->ordner(), 1024 * 1024);
+        if (!platte->montiert()) return false;
+        if (mitDatapath) Datapath = db->ordner() + QStringLiteral("/Data");
+        return QDir().mkpath(Datapath);
+    }
+
+    // The file system under the database filled to the last byte, and the database's free
+    // pages used up by rows of no test: the engine needs new pages for the next records and
+    // cannot get them.
+    void platteVoll() {
+        QVERIFY(platte->fuellen());
+        QVERIFY2(db->bisPlatteVoll(), qPrintable(db->fehler()));
+    }
+
 private slots:
     void initTestCase() {
         OffscreenRuhig();
@@ -224,6 +248,8 @@ private slots:
     void cleanup() {
         programmBeenden();
         stand.beenden();
+        if (db) db->trennen();
+        platte.reset();
         db.reset();
         app.reset();
     }
@@ -310,41 +336,77 @@ private slots:
         aufzeichnungStarten();
         if (QTest::currentTestFailed()) return;
         QVERIFY(db->abschalten());
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() >= 5, 30000);
-        QVERIFY(fenster->Datenantwort->DatenbankGestoert());
+        nimmtNichtsAn();
         QVERIFY(db->zurueckholen());
         QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() == 0, 30000);
         abschliessen(QStringLiteral("database away and back"));
+    }
+
+    void datenbankobjektFehlt() {
+        programmStarten();
+        aufzeichnungStarten();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(db->ausfuehren(QStringLiteral("DROP PROCEDURE INS_MESSDATENSATZ")),
+                 qPrintable(db->fehler()));
+        nimmtNichtsAn();
+        QVERIFY2(
+            db->rohAusfuehren(TempDatabase::schemaProzedur(QStringLiteral("INS_MESSDATENSATZ"))),
+            qPrintable(db->fehler()));
+        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() == 0, 30000);
+        abschliessen(QStringLiteral("database object missing"));
+    }
+
+    void datenbankPlatteVoll() {
+        if (!platteUnterDatenbank(false)) QSKIP(qPrintable(platte->fehler()));
+        programmStarten();
+        aufzeichnungStarten();
+        if (QTest::currentTestFailed()) return;
+        platteVoll();
+        nimmtNichtsAn();
+        platte->freigeben();
+        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() == 0, 30000);
+        abschliessen(QStringLiteral("database on a full file system"));
+    }
+
+    void datenbankUndSpoolPlatteVoll() {
+        if (!platteUnterDatenbank(true)) QSKIP(qPrintable(platte->fehler()));
+        programmStarten();
+        aufzeichnungStarten();
+        if (QTest::currentTestFailed()) return;
+        platteVoll();
+        nimmtNichtsAn();
+        // The operator learns once that the records are held in memory only, and how many.
+        const QStringList speicher =
+            Tageslog(QStringLiteral("ErrInfo")).filter(QStringLiteral("nur im Arbeitsspeicher"));
+        QCOMPARE(speicher.size(), 1);
+        static const QRegularExpression anzahl(QStringLiteral(": (\\d+) Datensätze nur im"));
+        const QRegularExpressionMatch m = anzahl.match(speicher.first());
+        QVERIFY2(m.hasMatch() && m.captured(1).toInt() >= 1, qPrintable(speicher.first()));
+        platte->freigeben();
+        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() == 0, 30000);
+        abschliessen(QStringLiteral("database and spool on one full file system"));
     }
 
     void logordnerVoll() {
         // A small file system filled to the last byte (tmpfs where the test may mount one);
         // otherwise a log folder that cannot be created because a file stands in its way.
         const QString voll = ordner.filePath(QStringLiteral("voll"));
-        QVERIFY(QDir().mkpath(voll));
+        VollePlatte platte(voll, 64 * 1024);
         QString art = QStringLiteral("log folder on a full file system");
-        const bool montiert =
-            ::mount("tmpfs", QFile::encodeName(voll).constData(), "tmpfs", 0, "size=64k") == 0;
-        if (montiert) {
-            QFile fueller(voll + QStringLiteral("/fueller"));
-            QVERIFY(fueller.open(QIODevice::WriteOnly));
-            const QByteArray block(4096, 'x');
-            while (fueller.write(block) == block.size() && fueller.flush()) {
-            }
+        if (platte.montiert()) {
+            QVERIFY(platte.fuellen());
         } else {
             art = QStringLiteral("log folder cannot be created");
             QFile sperre(voll + QStringLiteral("/sperre"));
             QVERIFY(sperre.open(QIODevice::WriteOnly));
         }
-        const auto aushaengen = qScopeGuard([&] {
-            LogBeenden();
-            if (montiert) ::umount2(QFile::encodeName(voll).constData(), MNT_DETACH);
-        });
+        // The day log ends before the file system goes.
+        const auto logEnde = qScopeGuard([] { LogBeenden(); });
         // The day log starts anew in the full folder.
         LogBeenden();
         const QString vorher = CommonAppPath;
         CommonAppPath =
-            voll + (montiert ? QStringLiteral("/Logs") : QStringLiteral("/sperre/Logs"));
+            voll + (platte.montiert() ? QStringLiteral("/Logs") : QStringLiteral("/sperre/Logs"));
         const auto zurueck = qScopeGuard([&] { CommonAppPath = vorher; });
 
         programmStarten();

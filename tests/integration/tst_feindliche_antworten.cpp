@@ -22,14 +22,12 @@
 #include "ScriptedPeer.h"
 #include "Statusantwort.h"
 #include "Tageslog.h"
+#include "VollePlatte.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -93,6 +91,7 @@ class TestFeindlicheAntworten : public QObject {
     std::unique_ptr<TFoMainErfassung> fenster;
     std::unique_ptr<TDM418> dm;
     std::unique_ptr<ScriptedPeer> peer;
+    std::unique_ptr<VollePlatte> platte; // a full disk under the database, where a case needs one
     QTemporaryDir logordner;
     QTimer dokuAntwort;
     Stand m_stand;
@@ -122,9 +121,7 @@ class TestFeindlicheAntworten : public QObject {
         return z;
     }
 
-    int alleZeilen() {
-        return db->wert(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN")).toInt();
-    }
+    int alleZeilen() { return db->wert(QStringLiteral("SELECT COUNT(*) FROM MESSDATEN")).toInt(); }
 
     QString abgewieseneDatei() const {
         return QDir(Datapath).filePath(QStringLiteral("ZYR418_Spool_abgewiesen.txt"));
@@ -140,24 +137,35 @@ class TestFeindlicheAntworten : public QObject {
         return a;
     }
 
-    // A statement as it is, without placeholders (a procedure's body names its parameters
-    // with ":"), on a connection of its own.
-    bool roh(const QString &sql) {
-        const QString name = QStringLiteral("tst_feindliche_antworten_roh");
-        bool ok = false;
-        {
-            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-            c.setDatabaseName(db->pfad());
-            c.setUserName(QStringLiteral("SYSDBA"));
-            ok = c.open();
-            QSqlQuery q(c);
-            ok = ok && q.exec(sql);
-            if (!ok) qWarning() << q.lastError().text() << c.lastError().text();
-            q.clear();
-            c.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return ok;
+    // The stand hands out its records up to the sixth while the database takes nothing: all
+    // `wartend` wait in the spool and are tried again and again while the polls go on; nothing
+    // is put aside; the operator is told once, with the cause.
+    void nimmtNichts(int wartend, const QString &ursache, qsizetype logVorher) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_stand.ausgegeben, 6, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend(), wartend, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->DatenbankGestoert(), 10000);
+        const qsizetype befehle = peer->befehle.size();
+        QTRY_VERIFY_WITH_TIMEOUT(peer->befehle.size() > befehle + 30, 30000);
+        QVERIFY(!QFile::exists(abgewieseneDatei()));
+        const QStringList gestoert =
+            Tageslog(QString()).filter(TextDatenbankGestoert).mid(logVorher);
+        QCOMPARE(gestoert.size(), 1);
+        QVERIFY2(gestoert.first().contains(ursache), qPrintable(gestoert.first()));
+        QVERIFY2(FoMsg()->MsgLabel->text().contains(ursache),
+                 qPrintable(FoMsg()->MsgLabel->text()));
+        QCOMPARE(fenster->Datenantwort->SpoolWartend(), wartend);
+    }
+
+    // The database takes records again: the six are stored once each, in order, and counted.
+    void allesGespeichert(qint32 key) {
+        QTRY_COMPARE_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend(), 0, 30000);
+        QCOMPARE(zyklen(key), (QList<int>{5, 10, 15, 20, 25, 30}));
+        QVERIFY(!QFile::exists(abgewieseneDatei()));
+        QCOMPARE(db->wert(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE "
+                                         "AUFTRAGKEY = ?"),
+                          {key})
+                     .toInt(),
+                 6);
     }
 
     qint32 versuch(const QString &nr) {
@@ -204,6 +212,8 @@ private slots:
         dm.reset();
         fenster.reset();
         peer.reset();
+        if (db) db->trennen();
+        platte.reset();
         db.reset();
         app.reset();
         Programmende = false;
@@ -216,8 +226,8 @@ private slots:
         QTest::newRow("running number 2147483647")
             << mitFeld(3, QStringLiteral("2147483647"))
             << QStringLiteral("laufende Nummer 2147483647 über dem Zähler des Prüfstands (3)");
-        QTest::newRow("running number 2^31") << mitFeld(3, QStringLiteral("2147483648"))
-                                             << QStringLiteral("Feld 3 ist keine Zahl");
+        QTest::newRow("running number 2^31")
+            << mitFeld(3, QStringLiteral("2147483648")) << QStringLiteral("Feld 3 ist keine Zahl");
         QTest::newRow("running number 0")
             << mitFeld(3, QStringLiteral("0")) << QStringLiteral("laufende Nummer 0 ungültig");
         QTest::newRow("DUT index 19") << mitFeld(6, QStringLiteral("19"))
@@ -229,8 +239,8 @@ private slots:
         QTest::newRow("DUT index -1") << mitFeld(6, QStringLiteral("-1"))
                                       << QStringLiteral("Bauteilindex -1 außerhalb 0..18");
         QTest::newRow("DUT index 18") << mitFeld(6, QStringLiteral("18")) << gespeichert;
-        QTest::newRow("garbage time stamp") << mitFeld(2, QStringLiteral("9x0501k20000"))
-                                            << QStringLiteral("Zeitpunkt ungültig");
+        QTest::newRow("garbage time stamp")
+            << mitFeld(2, QStringLiteral("9x0501k20000")) << QStringLiteral("Zeitpunkt ungültig");
         QTest::newRow("month 13") << mitFeld(2, QStringLiteral("241301120000"))
                                   << QStringLiteral("Zeitpunkt ungültig");
         QTest::newRow("hour 25") << mitFeld(2, QStringLiteral("240501250000"))
@@ -250,12 +260,10 @@ private slots:
             << QStringLiteral("17 Felder, ein Datensatz dieser Art hat 21");
         QTest::newRow("event reply, 7 fields")
             << daten(2, 10, 2, 0, 0).section(QLatin1Char(','), 0, 6) << gespeichert;
-        QTest::newRow("garbage test key")
-            << mitFeld(1, QStringLiteral("4x7"))
-            << QStringLiteral("Feld 1 ist keine Zahl: \"4x7\"");
+        QTest::newRow("garbage test key") << mitFeld(1, QStringLiteral("4x7"))
+                                          << QStringLiteral("Feld 1 ist keine Zahl: \"4x7\"");
         QTest::newRow("unknown test key")
-            << mitFeld(1, QStringLiteral("999999"))
-            << QStringLiteral("Auftrag unbekannt");
+            << mitFeld(1, QStringLiteral("999999")) << QStringLiteral("Auftrag unbekannt");
         QTest::newRow("inf value")
             << mitFeld(8, QStringLiteral("inf")) << QStringLiteral("Feld 8 ist keine Zahl");
         QTest::newRow("nan value")
@@ -283,8 +291,8 @@ private slots:
         // The fetching goes on after the second record whatever it was.
         QTRY_COMPARE_WITH_TIMEOUT(m_stand.ausgegeben, 3, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(f.Versuchskopf.ANZAHLDATENSAETZE, 3, 30000);
-        const QString gesendet = QString(antwort).replace(QStringLiteral("%K"),
-                                                          QString::number(key));
+        const QString gesendet =
+            QString(antwort).replace(QStringLiteral("%K"), QString::number(key));
         if (ergebnis == gespeichert) {
             QTRY_COMPARE_WITH_TIMEOUT(alleZeilen(), 3, 10000);
             QVERIFY(!QFile::exists(abgewieseneDatei()));
@@ -295,8 +303,7 @@ private slots:
             QCOMPARE(alleZeilen(), 2);
             const auto abgelegt = abgewieseneAntworten();
             QCOMPARE(abgelegt.size(), 1);
-            QVERIFY2(abgelegt.first().first.contains(ergebnis),
-                     qPrintable(abgelegt.first().first));
+            QVERIFY2(abgelegt.first().first.contains(ergebnis), qPrintable(abgelegt.first().first));
             QCOMPARE(abgelegt.first().second, gesendet);
             const QStringList log = Tageslog(QString()).filter(abgewieseneDatei());
             QCOMPARE(log.size(), 1);
@@ -331,11 +338,18 @@ private slots:
             << QStringLiteral("prozedur") << QStringLiteral("Tabelle oder Prozedur fehlt");
         QTest::newRow("database file away")
             << QStringLiteral("weg") << QStringLiteral("Datenbank nicht erreichbar");
+        QTest::newRow("full disk")
+            << QStringLiteral("voll") << QStringLiteral("Platte der Datenbank voll");
     }
 
     void databaseTakesNothing() {
         QFETCH(QString, fehler);
         QFETCH(QString, ursache);
+        if (fehler == QLatin1String("voll")) {
+            // The database file on a small file system of its own.
+            platte = std::make_unique<VollePlatte>(db->ordner(), 256 * 1024);
+            if (!platte->montiert()) QSKIP(qPrintable(platte->fehler()));
+        }
         programmStarten();
         if (QTest::currentTestFailed()) return;
         const qint32 key = versuch(QStringLiteral("DBFAULT"));
@@ -345,45 +359,60 @@ private slots:
         peer->skript = [this](const QByteArray &b) { return m_stand(b); };
         QTRY_COMPARE_WITH_TIMEOUT(zyklen(key), QList<int>{5}, 30000);
 
-        // The procedure's text, to make it again.
-        const QString schema = QString::fromUtf8(
-            TempAppPath::lesen(QStringLiteral(ZYR_SOURCE_DIR "/db/schema.sql")));
-        const qsizetype von = schema.indexOf(QStringLiteral("CREATE PROCEDURE INS_MESSDATENSATZ"));
-        const QString prozedur =
-            schema.mid(von, schema.indexOf(QStringLiteral("END^"), von) - von + 3); // up to END
         if (fehler == QLatin1String("prozedur")) {
             QVERIFY2(db->ausfuehren(QStringLiteral("DROP PROCEDURE INS_MESSDATENSATZ")),
                      qPrintable(db->fehler()));
+        } else if (fehler == QLatin1String("voll")) {
+            QVERIFY(platte->fuellen());
+            QVERIFY2(db->bisPlatteVoll(), qPrintable(db->fehler()));
         } else {
             QVERIFY(db->abschalten());
         }
         m_stand.gehalten = 6;
-        QTRY_COMPARE_WITH_TIMEOUT(m_stand.ausgegeben, 6, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend(), 5, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->DatenbankGestoert(), 10000);
-        // Tried again and again while the polls go on: nothing is put aside.
-        const qsizetype befehle = peer->befehle.size();
-        QTRY_VERIFY_WITH_TIMEOUT(peer->befehle.size() > befehle + 30, 30000);
-        QVERIFY(!QFile::exists(abgewieseneDatei()));
-        const QStringList gestoert = Tageslog(QString()).filter(TextDatenbankGestoert).mid(logVorher);
-        QCOMPARE(gestoert.size(), 1);
-        QVERIFY2(gestoert.first().contains(ursache), qPrintable(gestoert.first()));
-        QVERIFY2(FoMsg()->MsgLabel->text().contains(ursache), qPrintable(FoMsg()->MsgLabel->text()));
-        QCOMPARE(fenster->Datenantwort->SpoolWartend(), 5);
+        nimmtNichts(5, ursache, logVorher);
+        if (QTest::currentTestFailed()) return;
 
         if (fehler == QLatin1String("prozedur")) {
-            QVERIFY(roh(prozedur));
+            QVERIFY2(db->rohAusfuehren(
+                         TempDatabase::schemaProzedur(QStringLiteral("INS_MESSDATENSATZ"))),
+                     qPrintable(db->fehler()));
+        } else if (fehler == QLatin1String("voll")) {
+            platte->freigeben();
         } else {
             QVERIFY(db->zurueckholen());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend(), 0, 30000);
-        QCOMPARE(zyklen(key), (QList<int>{5, 10, 15, 20, 25, 30}));
-        QVERIFY(!QFile::exists(abgewieseneDatei()));
-        QCOMPARE(db->wert(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE "
-                                         "AUFTRAGKEY = ?"),
-                          {key})
-                     .toInt(),
-                 6);
+        allesGespeichert(key);
+    }
+
+    // A database file set read-only (gfix -mode read_only) while no program had it open: the
+    // program opens it and reads, but stores nothing. Set writable again while the program has
+    // it open (every connection cut, gfix -mode read_write), it takes the waiting records.
+    void databaseReadOnly() {
+        qint32 key = 0;
+        {
+            TDM418 vorher(db->zugang());
+            QVERIFY(vorher.DataModuleCreate());
+            TVersuchskopfDaten k = Pruefversuchskopf(QStringLiteral("READONLY"), {1}, 1000);
+            key = PruefversuchSpeichern(vorher, k);
+            vorher.DataModuleDestroy();
+        }
+        QVERIFY(key > 0);
+        db->trennen();
+        QString aus;
+        QVERIFY2(TempDatabase::werkzeug(
+                     QStringLiteral("gfix"),
+                     {QStringLiteral("-mode"), QStringLiteral("read_only"), db->pfad()}, &aus),
+                 qPrintable(aus));
+        const qsizetype logVorher = Tageslog(QString()).filter(TextDatenbankGestoert).size();
+        programmStarten();
+        if (QTest::currentTestFailed()) return;
+        m_stand = Stand{key, 6, 0, {}};
+        peer->skript = [this](const QByteArray &b) { return m_stand(b); };
+        nimmtNichts(6, QStringLiteral("Datenbank schreibgeschützt"), logVorher);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(db->gfixBeiOffenerDatei({QStringLiteral("-mode"), QStringLiteral("read_write")}),
+                 qPrintable(db->fehler()));
+        allesGespeichert(key);
     }
 
     // The database refuses one record for its values: that one is put aside (as a record,

@@ -4,6 +4,8 @@
 // service is neither used nor needed. The server is stopped when the object goes.
 #pragma once
 
+#include "TempDatabase.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -106,16 +108,10 @@ private:
 
     // isql-fb on the embedded engine with this folder's configuration.
     bool isql(const QStringList &argumente, const QByteArray &eingabe) {
-        QProcess p;
-        p.setProcessEnvironment(umgebung());
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("isql-fb"), argumente);
-        p.write(eingabe);
-        p.closeWriteChannel();
-        const bool ok = p.waitForFinished(60000) && p.exitCode() == 0;
-        const QByteArray aus = p.readAll();
-        if (!ok || aus.contains("Statement failed"))
-            return fehlschlag(QStringLiteral("isql-fb: ") + QString::fromLocal8Bit(aus));
+        QString aus;
+        const bool ok =
+            TempDatabase::werkzeug(QStringLiteral("isql-fb"), argumente, &aus, eingabe, umgebung());
+        if (!ok || aus.contains(QLatin1String("Statement failed"))) return fehlschlag(aus);
         return true;
     }
 

@@ -7,6 +7,7 @@
 #include "data/udm418.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -14,7 +15,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVariant>
+
+#include <functional>
 
 class TempDatabase {
 public:
@@ -35,14 +39,28 @@ public:
     TempDatabase(const TempDatabase &) = delete;
     TempDatabase &operator=(const TempDatabase &) = delete;
 
-    // Runs scripts/create-db; the text of a failure goes to *fehler.
-    static bool erzeugen(const QString &pfad, QString *fehler = nullptr) {
+    // Runs a tool (stdout and stderr together into *ausgabe); true when it ended with 0.
+    static bool werkzeug(const QString &programm, const QStringList &argumente,
+                         QString *ausgabe = nullptr, const QByteArray &eingabe = {},
+                         const QProcessEnvironment &umgebung = {}) {
         QProcess p;
+        if (!umgebung.isEmpty()) p.setProcessEnvironment(umgebung);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(ZYR_SOURCE_DIR "/scripts/create-db"), {pfad});
+        p.start(programm, argumente);
+        if (!eingabe.isEmpty()) p.write(eingabe);
+        p.closeWriteChannel();
         const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit &&
                         p.exitCode() == 0;
-        if (!ok && fehler) *fehler = QString::fromLocal8Bit(p.readAll());
+        if (ausgabe)
+            *ausgabe = programm + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll());
+        return ok;
+    }
+
+    // Runs scripts/create-db; the text of a failure goes to *fehler.
+    static bool erzeugen(const QString &pfad, QString *fehler = nullptr) {
+        QString aus;
+        const bool ok = werkzeug(QStringLiteral(ZYR_SOURCE_DIR "/scripts/create-db"), {pfad}, &aus);
+        if (!ok && fehler) *fehler = aus;
         return ok;
     }
 
@@ -51,12 +69,10 @@ public:
     // minutes. The engine still hands every committed page to the system at the commit, so a
     // program killed hard loses nothing; only a power loss could, which no test makes.
     static bool ohneErzwungenesSchreiben(const QString &pfad, QString *fehler) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), pfad});
-        const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit &&
-                        p.exitCode() == 0;
-        if (!ok && fehler) *fehler = QStringLiteral("gfix: ") + QString::fromLocal8Bit(p.readAll());
+        QString aus;
+        const bool ok = werkzeug(QStringLiteral("gfix"),
+                                 {QStringLiteral("-write"), QStringLiteral("async"), pfad}, &aus);
+        if (!ok && fehler) *fehler = aus;
         return ok;
     }
 
@@ -147,22 +163,62 @@ public:
     // The database becomes unreachable: its file is moved away, so no connection can be
     // opened, and every open connection (of every program on the file) is cut.
     bool abschalten() {
-        const QString name = m_verbindung + QStringLiteral("_Abschalter");
+        return kappen([this] { return QFile::rename(m_pfad, m_pfad + QStringLiteral(".weg")); }) &&
+               !QFile::exists(m_pfad);
+    }
+
+    // gfix on the file while programs of this process have it open: gfix is a process of its
+    // own and needs the file for itself, so every connection is cut, and gfix is run until the
+    // engine of this process has let go of the file. Nothing in between lets a program of this
+    // process run and connect again.
+    bool gfixBeiOffenerDatei(const QStringList &argumente) {
+        if (!kappen()) return false;
+        QElapsedTimer frist;
+        frist.start();
+        while (!werkzeug(QStringLiteral("gfix"), argumente + QStringList{m_pfad}, &m_fehler)) {
+            if (frist.hasExpired(60000)) return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    // A statement as it is, without placeholders (a procedure's body names its parameters with
+    // ":"), committed.
+    bool rohAusfuehren(const QString &sql) {
+        QSqlDatabase db = verbindung();
+        if (!db.transaction()) return merken(db.lastError());
         bool ok = false;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-            db.setDatabaseName(m_pfad);
-            db.setUserName(QStringLiteral("SYSDBA"));
-            ok = db.open() && QFile::rename(m_pfad, m_pfad + QStringLiteral(".weg"));
             QSqlQuery q(db);
-            ok = ok && q.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE "
-                                             "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
-            q.clear();
-            db.close();
+            ok = q.exec(sql) || merken(q.lastError());
         }
-        QSqlDatabase::removeDatabase(name);
-        trennen();
-        return ok && !QFile::exists(m_pfad);
+        if (ok) return db.commit() || merken(db.lastError());
+        db.rollback();
+        return false;
+    }
+
+    // The CREATE PROCEDURE statement of a procedure in db/schema.sql, up to its END.
+    static QString schemaProzedur(const QString &name) {
+        QFile f(QStringLiteral(ZYR_SOURCE_DIR "/db/schema.sql"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QString schema = QString::fromUtf8(f.readAll());
+        const qsizetype von = schema.indexOf(QStringLiteral("CREATE PROCEDURE ") + name + ' ');
+        if (von < 0) return {};
+        return schema.mid(von, schema.indexOf(QStringLiteral("END^"), von) + 3 - von);
+    }
+
+    // Rows of no test (key 0) until the engine finds no room for the next one on the disk:
+    // from then on every new row needs a page the file system cannot give. True when the engine
+    // failed for that reason.
+    bool bisPlatteVoll() {
+        for (int i = 0; i < 1000000; ++i) {
+            if (!ausfuehren(
+                    QStringLiteral("INSERT INTO MESSDATEN (AUFTRAGKEY, ZYKLUSNR, "
+                                   "ZEITPUNKT, EREIGNIS) VALUES (0, ?, CURRENT_TIMESTAMP, 4)"),
+                    {i}))
+                return m_fehler.contains(QLatin1String("No space left on device"));
+        }
+        return false;
     }
 
     // MESSDATEN as an upgraded schema may hold it: one more column, in front, and the columns
@@ -191,6 +247,28 @@ private:
         db.setUserName(QStringLiteral("SYSDBA"));
         if (!db.open()) merken(db.lastError());
         return db;
+    }
+
+    // Opens a connection of its own, runs dabei, and cuts every other connection to the file,
+    // this object's own too.
+    bool kappen(const std::function<bool()> &dabei = {}) {
+        const QString name = m_verbindung + QStringLiteral("_Abschalter");
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+            db.setDatabaseName(m_pfad);
+            db.setUserName(QStringLiteral("SYSDBA"));
+            ok = db.open() && (!dabei || dabei());
+            QSqlQuery q(db);
+            ok = ok && q.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE "
+                                             "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+            if (!ok) merken(q.lastError().isValid() ? q.lastError() : db.lastError());
+            q.clear();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        trennen();
+        return ok;
     }
 
     bool merken(const QSqlError &e) {
