@@ -21,6 +21,11 @@
 
 namespace {
 
+// "1 Datensatz", "2 Datensätze": a count of records as the operator reads it.
+QString datensaetze(qint64 n) {
+    return n == 1 ? QStringLiteral("1 Datensatz") : QStringLiteral("%1 Datensätze").arg(n);
+}
+
 const QString sektion = QStringLiteral("ZYR418");
 constexpr int breiteEreignistext = 80;
 constexpr int eichplaetze = 18;
@@ -362,10 +367,9 @@ void TDatenantwort::spoolen(bool messwerte, bool versucht, qint32 datensatznumme
 }
 
 QString TDatenantwort::spoolFehlerText() const {
-    return QStringLiteral("Zwischenspeicher %1 kann nicht geschrieben werden: %2 Datensätze nur "
+    return QStringLiteral("Zwischenspeicher %1 kann nicht geschrieben werden: %2 nur "
                           "im Arbeitsspeicher - sie gehen verloren, wenn das Programm endet")
-        .arg(m_spool.Datei())
-        .arg(m_spool.Anzahl());
+        .arg(m_spool.Datei(), datensaetze(m_spool.Anzahl()));
 }
 
 // ---- delivery of waiting records ----
@@ -380,8 +384,8 @@ void TDatenantwort::SpoolStart() {
         AbgewieseneNachliefern();
         return;
     }
-    log(QStringLiteral("Zwischenspeicher: %1 Datensätze aus dem letzten Lauf")
-            .arg(m_spool.Anzahl()));
+    log(QStringLiteral("Zwischenspeicher: %1 aus dem letzten Lauf")
+            .arg(datensaetze(m_spool.Anzahl())));
     m_neuVerbinden = !m_dm || !m_dm->Verbunden();
     nachliefern(true);
     if (m_spool.Leer()) AbgewieseneNachliefern();
@@ -435,7 +439,9 @@ qsizetype TDatenantwort::AbgewieseneNachliefern() {
         geschrieben =
             neu.open(QIODevice::WriteOnly) && neu.write(daten) == daten.size() && neu.commit();
     }
-    QString text = QStringLiteral("%1 abgewiesene Datensätze nachgetragen").arg(geliefert);
+    QString text = geliefert == 1
+                       ? QStringLiteral("1 abgewiesener Datensatz nachgetragen")
+                       : QStringLiteral("%1 abgewiesene Datensätze nachgetragen").arg(geliefert);
     if (!bleiben.isEmpty())
         text += QStringLiteral(", %1 Zeilen bleiben in %2").arg(bleiben.size()).arg(f.fileName());
     if (!geschrieben)
@@ -587,17 +593,17 @@ void TDatenantwort::wartendMelden(qint64 jetzt) {
     if (m_spool.Leer()) return;
     if (m_letzteMeldung >= 0 && jetzt - m_letzteMeldung < m_e.Meldeabstand) return;
     m_letzteMeldung = jetzt;
-    log(QStringLiteral("Zwischenspeicher: %1 Datensätze warten auf die Datenbank (%2)")
-            .arg(m_spool.Anzahl())
-            .arg(m_spool.Datei()) +
+    log(QStringLiteral("Zwischenspeicher: %1 %2 auf die Datenbank (%3)")
+            .arg(datensaetze(m_spool.Anzahl()),
+                 m_spool.Anzahl() == 1 ? QStringLiteral("wartet") : QStringLiteral("warten"),
+                 m_spool.Datei()) +
         (m_spoolFehler ? QStringLiteral(" - nur im Arbeitsspeicher") : QString()));
 }
 
 void TDatenantwort::erholt() {
     if (m_gestoert || m_nachgetragen > 0)
-        log(QStringLiteral("Datenbank erreichbar: %1 Datensätze aus dem Zwischenspeicher "
-                           "nachgetragen")
-                .arg(m_nachgetragen));
+        log(QStringLiteral("Datenbank erreichbar: %1 aus dem Zwischenspeicher nachgetragen")
+                .arg(datensaetze(m_nachgetragen)));
     m_gestoert = false;
     m_nachgetragen = 0;
     m_naechsterVersuch = 0;

@@ -379,7 +379,8 @@ private slots:
         const QStringList speicher =
             Tageslog(QStringLiteral("ErrInfo")).filter(QStringLiteral("nur im Arbeitsspeicher"));
         QCOMPARE(speicher.size(), 1);
-        static const QRegularExpression anzahl(QStringLiteral(": (\\d+) Datensätze nur im"));
+        static const QRegularExpression anzahl(
+            QStringLiteral(": (\\d+) Datens(?:atz|ätze) nur im"));
         const QRegularExpressionMatch m = anzahl.match(speicher.first());
         QVERIFY2(m.hasMatch() && m.captured(1).toInt() >= 1, qPrintable(speicher.first()));
         platte->freigeben();

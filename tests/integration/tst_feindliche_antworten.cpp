@@ -450,7 +450,7 @@ private slots:
         QCOMPARE(u.da->SpoolWartend(), 3);
         const QStringList speicher = u.meldungen.filter(QStringLiteral("nur im Arbeitsspeicher"));
         QCOMPARE(speicher.size(), 1);
-        QVERIFY2(speicher.first().contains(QStringLiteral(": 1 Datensätze nur im Arbeitsspeicher")),
+        QVERIFY2(speicher.first().contains(QStringLiteral(": 1 Datensatz nur im Arbeitsspeicher")),
                  qPrintable(speicher.first()));
         QVERIFY(!u.logMit(QStringLiteral("nur im Arbeitsspeicher")).isEmpty());
         QVERIFY(u.db.zurueckholen());
