@@ -159,9 +159,9 @@ void TVerlaufsgraph::weiter(int anzahl) {
         }
         if (!inOrdnung) {
             // After the points of equal key, as they came.
-            const auto stelle = std::upper_bound(
-                mOrdnung.begin(), mOrdnung.end(), xs[i],
-                [xs](double schl, int b) { return frueher(schl, xs[b]); });
+            const auto stelle =
+                std::upper_bound(mOrdnung.begin(), mOrdnung.end(), xs[i],
+                                 [xs](double schl, int b) { return frueher(schl, xs[b]); });
             mOrdnung.insert(stelle, i);
             neuOrdnen = true;
         } else if (!mOrdnung.isEmpty()) {

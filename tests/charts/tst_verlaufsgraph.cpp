@@ -46,10 +46,10 @@ struct TSpaltenplot {
 
 // Per pixel column of the line one stroke from the column's minimum to its maximum, for the
 // `jeSpalte` points of each column.
-void huelleJeSpalte(TVerlaufsgraph *g, const TSpaltenplot &p, const TChartValues &y,
-                    int jeSpalte) {
+void huelleJeSpalte(TVerlaufsgraph *g, const TSpaltenplot &p, const TChartValues &y, int jeSpalte) {
     const QVector<QPointF> linie = g->Huellenlinie();
     const int spalten = int(y.size()) / jeSpalte;
+    QVERIFY(spalten > 100);
     QCOMPARE(linie.size(), 2 * spalten);
     const double links = p.plot.xAxis->coordToPixel(-0.5);
     for (int s = 0; s < spalten; ++s) {
@@ -62,7 +62,8 @@ void huelleJeSpalte(TVerlaufsgraph *g, const TSpaltenplot &p, const TChartValues
         QCOMPARE(a.x(), std::floor(links) + s);
         QCOMPARE(b.x(), a.x());
         const double oben = qMin(a.y(), b.y()), unten = qMax(a.y(), b.y());
-        QVERIFY2(qAbs(oben - p.plot.yAxis->coordToPixel(hi)) < 1e-6, qPrintable(QString::number(s)));
+        QVERIFY2(qAbs(oben - p.plot.yAxis->coordToPixel(hi)) < 1e-6,
+                 qPrintable(QString::number(s)));
         QVERIFY2(qAbs(unten - p.plot.yAxis->coordToPixel(lo)) < 1e-6,
                  qPrintable(QString::number(s)));
     }
