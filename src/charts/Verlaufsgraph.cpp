@@ -119,7 +119,8 @@ void TVerlaufsgraph::neu(const TChartValues *x, const TChartValues *y, int anzah
     mOrdnung.clear();
     mOrdnung.squeeze();
     for (TStufe &s : mStufen) {
-        s.punkte.clear();
+        s.leeren();
+        s.indizes.squeeze();
         s.punkte.squeeze();
     }
     mStufenGebaut = false;
@@ -174,7 +175,7 @@ void TVerlaufsgraph::weiter(int anzahl) {
     if (neuOrdnen) {
         // A point inserted in between shifts the buckets after it: the levels are built anew.
         for (TStufe &s : mStufen)
-            s.punkte.clear();
+            s.leeren();
         mStufenAnzahl = 0;
     }
     stufenNachfuehren();
@@ -196,8 +197,12 @@ void TVerlaufsgraph::stufenNachfuehren() {
     if (!mStufenGebaut) {
         mStufenGebaut = true;
         mStufenAnzahl = 0;
-        for (TStufe &s : mStufen)
-            s.punkte.reserve(2 * (mAnzahl / s.breite + 1));
+        for (TStufe &s : mStufen) {
+            if (&s == &mStufen[0])
+                s.indizes.reserve(2 * (mAnzahl / s.breite + 1));
+            else
+                s.punkte.reserve(2 * (mAnzahl / s.breite + 1));
+        }
     }
     for (int k = mStufenAnzahl; k < mAnzahl; ++k)
         stufenAnhaengen(k);
@@ -207,10 +212,16 @@ void TVerlaufsgraph::stufenNachfuehren() {
 void TVerlaufsgraph::stufenAnhaengen(int k) {
     const double v = wert(k);
     for (TStufe &s : mStufen) {
+        const bool fein = &s == &mStufen[0];
         if (k % s.breite == 0) {
             s.min = s.max = k;
-            s.punkte.append(k);
-            s.punkte.append(k);
+            if (fein) {
+                s.indizes.append(k);
+                s.indizes.append(k);
+            } else {
+                s.punkte.append(Punkt(k));
+                s.punkte.append(Punkt(k));
+            }
             continue;
         }
         if (kleiner(v, wert(s.min)))
@@ -220,8 +231,15 @@ void TVerlaufsgraph::stufenAnhaengen(int k) {
         else
             continue;
         const bool minZuerst = schluessel(s.min) <= schluessel(s.max);
-        s.punkte[s.punkte.size() - 2] = minZuerst ? s.min : s.max;
-        s.punkte[s.punkte.size() - 1] = minZuerst ? s.max : s.min;
+        const int erster = minZuerst ? s.min : s.max;
+        const int zweiter = minZuerst ? s.max : s.min;
+        if (fein) {
+            s.indizes[s.indizes.size() - 2] = erster;
+            s.indizes[s.indizes.size() - 1] = zweiter;
+        } else {
+            s.punkte[s.punkte.size() - 2] = Punkt(erster);
+            s.punkte[s.punkte.size() - 1] = Punkt(zweiter);
+        }
     }
 }
 
@@ -386,10 +404,9 @@ void TVerlaufsgraph::huellenlinie(QVector<QPointF> &linie) {
         linie.append(QPointF(spalte, y0 + (aufwaerts ? hi : lo) * ySkala));
         aufwaerts = !aufwaerts;
     };
-    auto punkt = [&](int k) {
-        const double v = wert(k);
+    auto punkt = [&](double schl, double v) {
         if (std::isnan(v)) return;
-        const double s = std::floor(x0 + (schluessel(k) - r.lower) * xSkala);
+        const double s = std::floor(x0 + (schl - r.lower) * xSkala);
         if (offen && s == spalte) {
             lo = qMin(lo, v);
             hi = qMax(hi, v);
@@ -411,13 +428,20 @@ void TVerlaufsgraph::huellenlinie(QVector<QPointF> &linie) {
     if (passendeStufe(anzahl, qAbs(xSkala * r.size()))) {
         stufenNachfuehren();
         const TStufe *stufe = passendeStufe(anzahl, qAbs(xSkala * r.size()));
-        const int *p = stufe->punkte.constData();
+        const int ab = 2 * (von / stufe->breite);
         const int bis = 2 * ((von + anzahl - 1) / stufe->breite) + 2;
-        for (int j = 2 * (von / stufe->breite); j < bis; ++j)
-            punkt(p[j]);
+        if (stufe == &mStufen[0]) {
+            const int *p = stufe->indizes.constData();
+            for (int j = ab; j < bis; ++j)
+                punkt(schluessel(p[j]), wert(p[j]));
+        } else {
+            const QCPGraphData *p = stufe->punkte.constData();
+            for (int j = ab; j < bis; ++j)
+                punkt(p[j].key, p[j].value);
+        }
     } else {
         for (int k = von; k < von + anzahl; ++k)
-            punkt(k);
+            punkt(schluessel(k), wert(k));
     }
     if (offen) ausgeben();
 }

@@ -63,13 +63,20 @@ protected:
     void draw(QCPPainter *painter) override;
 
 private:
-    // Envelope of one level: the indices (in key order) of the minimum and the maximum of each
-    // bucket of `breite` consecutive points, in key order.
+    // Envelope of one level: the minimum and the maximum of each bucket of `breite` consecutive
+    // points, in key order. The finest level keeps the points' indices (in key order): a view
+    // that uses it spans few points, which lie close together in the arrays. The coarser levels
+    // keep the points themselves, read in one sweep when a view spans a long history.
     struct TStufe {
         int breite = 0;
-        QVector<int> punkte;
-        int min = 0;
+        QVector<int> indizes;         // finest level
+        QVector<QCPGraphData> punkte; // coarser levels
+        int min = 0;                  // indices of the open bucket's extremes
         int max = 0;
+        void leeren() {
+            indizes.clear();
+            punkte.clear();
+        }
     };
 
     // Whether the arrays still hold the points taken in: arrays held elsewhere may be emptied

@@ -82,7 +82,9 @@ private slots:
         QTest::addColumn<bool>("nachgereicht");
         QTest::newRow("2 points a column, from the points") << 2 << false;
         QTest::newRow("8 points a column, from the first level") << 8 << false;
+        QTest::newRow("32 points a column, from the second level") << 32 << false;
         QTest::newRow("second half appended after the first drawing") << 8 << true;
+        QTest::newRow("second half appended, second level") << 32 << true;
     }
     void dichteAnsichtZeigtMinUndMaxJeSpalte() {
         QFETCH(int, jeSpalte);
