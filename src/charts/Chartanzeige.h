@@ -145,7 +145,7 @@ private:
     std::array<TVerlaufsgraph *, 4> mVorTemp{};
 };
 
-// Points a series at the first Anzahl values of X and Y: the points it already shows are kept,
-// only the new ones are appended; when the arrays no longer continue what it shows (another
-// test was loaded), it is filled afresh.
+// Points a series at the first Anzahl values of X and Y, which it reads in place (no copy): the
+// points it already shows are kept, only the new ones are taken in; when the arrays no longer
+// continue what it shows (another test was loaded), it starts afresh.
 void AssignSerie(TVerlaufsgraph *Serie, int Anzahl, const TChartValues &Y, const TChartValues &X);

@@ -25,9 +25,7 @@ double TBauteilwerte::*const liveWerte[GroessenAnzahl] = {
 } // namespace
 
 void AssignSerie(TVerlaufsgraph *Serie, int Anzahl, const TChartValues &Y, const TChartValues &X) {
-    if (!Serie) return;
-    const int n = qMax(0, int(qMin<qsizetype>(Anzahl, qMin(Y.size(), X.size()))));
-    Serie->Fortsetzen(X.constData(), Y.constData(), n);
+    if (Serie) Serie->Zeigen(X, Y, Anzahl);
 }
 
 void TChartanzeige::addNewvaluestoChart(const TMessdatensatz &M) {

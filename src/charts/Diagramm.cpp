@@ -138,7 +138,7 @@ bool TDiagramm::Gezeigt(const QCPAbstractPlottable *serie) const {
     const TSerienlegende l = mSerienlegenden.value(serie);
     if (l.zeigtWerte) return l.zeigtWerte();
     const auto *graph = qobject_cast<const QCPGraph *>(serie);
-    if (graph && !graph->data()->isEmpty()) return true;
+    if (graph && graph->dataCount() > 0) return true;
     return l.farbindex > 0 && mBestueckt && mBestueckt(l.farbindex);
 }
 

@@ -10,8 +10,8 @@
 #include <array>
 #include <limits>
 
-// Implicitly shared: a chart series that shows an array shares it with the chart data, and an
-// append to a shared array gives the chart data a fresh copy, leaving the shown one untouched.
+// The history series of the charts read these arrays in place and hold no copy: every value of
+// the loaded test is held once, here. The arrays are only appended to or emptied as a whole.
 using TChartValues = QVector<double>;
 
 // The history of one position.

@@ -177,7 +177,7 @@ class TestMainwindow : public QObject {
     // Shown: visible, and of a fitted position or string, or holding points.
     static bool gezeigt(const QCPGraph *g, const QString &farbe) {
         if (!g->visible()) return false;
-        if (!g->data()->isEmpty()) return true;
+        if (g->dataCount() > 0) return true;
         if (farbe == QLatin1String("S1") || farbe == QLatin1String("S3")) return true;
         for (int p : Bestueckt)
             if (farbe == zweistellig(p)) return true;

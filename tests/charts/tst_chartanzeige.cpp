@@ -40,8 +40,8 @@ TMessdatensatz satz(int position, int strang, int zyklus, double vfEnde = 1000) 
 
 QVector<QPointF> punkte(const QCPGraph *g) {
     QVector<QPointF> p;
-    for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
-        p.append(QPointF(it->key, it->value));
+    for (int k = 0; k < g->dataCount(); ++k)
+        p.append(QPointF(g->dataMainKey(k), g->dataMainValue(k)));
     return p;
 }
 
