@@ -12,6 +12,7 @@
 #include "display/TLed.h"
 
 #include "OffscreenRuhig.h"
+#include "Programmlauf.h"
 #include "Pruefversuch.h"
 #include "StandProzess.h"
 #include "Tageslog.h"
@@ -46,8 +47,7 @@ class TestStandE2E : public QObject {
 
     std::unique_ptr<TempAppPath> app;
     std::unique_ptr<TempDatabase> db;
-    std::unique_ptr<TFoMainErfassung> fenster;
-    std::unique_ptr<TDM418> dm;
+    Programmlauf lauf;
     StandProzess stand;
     // Answers the change-note window with Cancel whenever it is open (the parameters still go
     // out); the window is modal, so only a timer reaches it.
@@ -59,31 +59,15 @@ class TestStandE2E : public QObject {
     // window, then the data module, then the window's database parts, then showing it.
     void programmStarten(quint16 port, int timeoutMs, int frequenzMs = 100) {
         const QByteArray ini =
-            "[ZYR418]\r\nIPAdresse=127.0.0.1\r\nPort=" + QByteArray::number(port) +
-            "\r\nFrequenz_Z=" + QByteArray::number(frequenzMs) +
-            "\r\nTimeout=" + QByteArray::number(timeoutMs) +
-            "\r\nTAU_Eichkurvenbestimmung=5\r\n[PATH]\r\nZYR418DB=" + db->pfad().toLocal8Bit() +
-            "\r\n[PROGRAMM]\r\nShowMaximized=nein\r\n";
-        QVERIFY(app->schreibeIni(ini));
-        fenster = std::make_unique<TFoMainErfassung>();
-        dm = std::make_unique<TDM418>(DatenbankZugangLesen());
-        DM418 = dm.get();
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->LetzterFehler()));
-        fenster->DatenmodulVerbunden();
-        fenster->show();
+            Programmlauf::einstellungen(port, db->pfad(),
+                                        "Frequenz_Z=" + QByteArray::number(frequenzMs) +
+                                            "\r\nTimeout=" + QByteArray::number(timeoutMs) +
+                                            "\r\nTAU_Eichkurvenbestimmung=5\r\n");
+        QVERIFY2(lauf.starten(*app, ini), qPrintable(lauf.fehler()));
     }
 
     // The orderly end through "Ende", then what main() does after the event loop.
-    void programmBeenden() {
-        if (fenster && fenster->isVisible()) {
-            fenster->EndeBtn->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 15000);
-        }
-        if (dm) dm->DataModuleDestroy();
-        DM418 = nullptr;
-        dm.reset();
-        fenster.reset();
-    }
+    void programmBeenden() { QVERIFY(lauf.beenden()); }
 
     // A stored test with three fitted IGBTs, short load durations, a planned end after 50
     // cycles and a calibration curve from 30 °C down to 20 °C in steps of 10.
@@ -92,7 +76,7 @@ class TestStandE2E : public QObject {
         k.TK_START = 30;
         k.TK_INC = 10;
         k.TK_END = 20;
-        return PruefversuchSpeichern(*dm, k);
+        return PruefversuchSpeichern(*lauf.dm(), k);
     }
 
     // Clicks a command button as soon as the panel enables it.
@@ -105,11 +89,12 @@ class TestStandE2E : public QObject {
     // Loads the test and sends its parameters; the stand then reports it registered.
     void versuchAnmelden(qint32 key) {
         QVERIFY(key > 0);
-        fenster->LadeVersuch(key);
-        QCOMPARE(fenster->Versuchskopf.AUFTRAGKEY, key);
-        QVERIFY(klicke(fenster->BtnParamsenden));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            fenster->Anlage.AnlagenAuftragskey == key && fenster->Anlage.VersuchAktiv, 15000);
+        lauf.fenster()->LadeVersuch(key);
+        QCOMPARE(lauf.fenster()->Versuchskopf.AUFTRAGKEY, key);
+        QVERIFY(klicke(lauf.fenster()->BtnParamsenden));
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Anlage.AnlagenAuftragskey == key &&
+                                     lauf.fenster()->Anlage.VersuchAktiv,
+                                 15000);
     }
 
     int zahl(const QString &sql, qint32 key) { return db->wert(sql, {key}).toInt(); }
@@ -156,7 +141,7 @@ private slots:
         const quint16 port = stand.port();
         programmStarten(port, 1500);
         if (QTest::currentTestFailed()) return;
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
         QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 10000);
         QCOMPARE(int(f.Anlage.Betriebsart), 0);
@@ -209,7 +194,7 @@ private slots:
         const qsizetype meldungenVorher = Tageslog(QStringLiteral("ErrInfo")).size();
         programmStarten(stand.port(), 1500, 50);
         if (QTest::currentTestFailed()) return;
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
         const qint32 key = neuerVersuch(QStringLiteral("E2E01"));
         QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 10000);
@@ -293,7 +278,7 @@ private slots:
         QVERIFY2(stand.starten({"--delay", "8000"}), qPrintable(stand.ausgabe()));
         programmStarten(stand.port(), 5000);
         if (QTest::currentTestFailed()) return;
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
         QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 20000);
 
         // The tick's status poll is out and its reply is awaited: a further command waits.
