@@ -60,9 +60,6 @@ public:
     bool ErsteAktivierung = true;
     TZDAStatusdatei Statusdatei;
 
-    // The DUT display of each position 1..26; null for 7..10 and 17..20.
-    std::array<TGroupanzeige2 *, MaxPosition + 1> Gruppenanzeigen{};
-
     // Brings the plant status panel and the DUT displays up to date now.
     void CheckAnlagenanzeige();
     // The same from the link and the records path: coalesced, at most once per Anzeigeabstand
@@ -102,43 +99,6 @@ public:
     void imgLogoClick();
     void BlinktimerTimer();
 
-    // Controls other parts and tests reach by the names the operator documentation uses.
-    QTabWidget *PageControl = nullptr;
-    QTableWidget *StatusAnzeige = nullptr;
-    TLed *StatusLed = nullptr;
-    QLabel *LabBetriebsart = nullptr;
-    QLineEdit *Uhrzeit = nullptr;
-    QLabel *LABFehler = nullptr;
-    QLineEdit *EDVersuchsnr = nullptr;
-    QComboBox *LookupVersuchsnr = nullptr;
-    QFrame *GroupVersuch = nullptr;
-    QWidget *GroupVersuchRahmen = nullptr; // scrolls the panel on a low screen
-    QPushButton *EndeBtn = nullptr;
-    QPushButton *BtnNeuerVersuch = nullptr;
-    QPushButton *BtnMemoryloeschen = nullptr;
-    QPushButton *BtnEichkurve = nullptr;
-    QPushButton *BtnVersuchbeenden = nullptr;
-    QPushButton *BtnVorlauf = nullptr;
-    QPushButton *BtnVersuchstoppen = nullptr;
-    QPushButton *BtnAufzeichnen = nullptr;
-    QPushButton *BtnParamsenden = nullptr;
-    std::array<TNumLabel *, 4> Strangtemp{}; // strings 1..3
-    std::array<TNumLabel *, 4> Strangstrom{};
-    QListWidget *Debuglisting = nullptr;
-    QCheckBox *CheckStop = nullptr;
-    QLabel *Canstatus = nullptr;
-    QWidget *TabOnlineDaten = nullptr;
-    QWidget *TabEichkurven = nullptr;
-    QWidget *TABVorlauf = nullptr;
-    QWidget *TabAuswertung = nullptr;
-    QWidget *TabTabelle = nullptr;
-    QWidget *TabLogging = nullptr;
-    QPushButton *BtnImport = nullptr;
-    TVersuchskopfpanel *Kopfpanel = nullptr;
-    TChartanzeige *Charts = nullptr;
-    TMesstabelle *Messtabelle = nullptr;
-    TFoDoku *FoDoku = nullptr;
-    TFoNeuerVersuch *FoNeuerVersuch = nullptr;
     TDatenantwort *Datenantwort = nullptr;
 
     QTimer closetimer;
@@ -187,6 +147,47 @@ private:
     void AnzeigeTimerStarten();
     void AnzeigeTimerTimer();
     void ZeigeDebuglisting();
+
+    // The DUT display of each position 1..26; null for 7..10 and 17..20.
+    std::array<TGroupanzeige2 *, MaxPosition + 1> Gruppenanzeigen{};
+    // The controls, by the names the operator documentation uses (also their object names,
+    // by which tests find them the way an operator does).
+    QTabWidget *PageControl = nullptr;
+    QTableWidget *StatusAnzeige = nullptr;
+    TLed *StatusLed = nullptr;
+    QLabel *LabBetriebsart = nullptr;
+    QLineEdit *Uhrzeit = nullptr;
+    QLabel *LABFehler = nullptr;
+    QLineEdit *EDVersuchsnr = nullptr;
+    QComboBox *LookupVersuchsnr = nullptr;
+    QFrame *GroupVersuch = nullptr;
+    QWidget *GroupVersuchRahmen = nullptr; // scrolls the panel on a low screen
+    QPushButton *EndeBtn = nullptr;
+    QPushButton *BtnNeuerVersuch = nullptr;
+    QPushButton *BtnMemoryloeschen = nullptr;
+    QPushButton *BtnEichkurve = nullptr;
+    QPushButton *BtnVersuchbeenden = nullptr;
+    QPushButton *BtnVorlauf = nullptr;
+    QPushButton *BtnVersuchstoppen = nullptr;
+    QPushButton *BtnAufzeichnen = nullptr;
+    QPushButton *BtnParamsenden = nullptr;
+    std::array<TNumLabel *, 4> Strangtemp{}; // strings 1..3
+    std::array<TNumLabel *, 4> Strangstrom{};
+    QListWidget *Debuglisting = nullptr;
+    QCheckBox *CheckStop = nullptr;
+    QLabel *Canstatus = nullptr;
+    QWidget *TabOnlineDaten = nullptr;
+    QWidget *TabEichkurven = nullptr;
+    QWidget *TABVorlauf = nullptr;
+    QWidget *TabAuswertung = nullptr;
+    QWidget *TabTabelle = nullptr;
+    QWidget *TabLogging = nullptr;
+    QPushButton *BtnImport = nullptr;
+    TVersuchskopfpanel *Kopfpanel = nullptr;
+    TChartanzeige *Charts = nullptr;
+    TMesstabelle *Messtabelle = nullptr;
+    TFoDoku *FoDoku = nullptr;
+    TFoNeuerVersuch *FoNeuerVersuch = nullptr;
 
     bool m_schliessenErlaubt = false;
     // The last message about a calibration file: the same file read again is not told again.

@@ -11,6 +11,7 @@
 #include "data/udm418.h"
 #include "display/TLed.h"
 
+#include "Bedienelement.h"
 #include "OffscreenRuhig.h"
 #include "Programmlauf.h"
 #include "Pruefversuch.h"
@@ -91,7 +92,7 @@ class TestStandE2E : public QObject {
         QVERIFY(key > 0);
         lauf.fenster()->LadeVersuch(key);
         QCOMPARE(lauf.fenster()->Versuchskopf.AUFTRAGKEY, key);
-        QVERIFY(klicke(lauf.fenster()->BtnParamsenden));
+        QVERIFY(klicke(Bedienelement<QPushButton>(*lauf.fenster(), "BtnParamsenden")));
         QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Anlage.AnlagenAuftragskey == key &&
                                      lauf.fenster()->Anlage.VersuchAktiv,
                                  15000);
@@ -143,32 +144,36 @@ private slots:
         if (QTest::currentTestFailed()) return;
         TFoMainErfassung &f = *lauf.fenster();
         QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Standby"), 10000);
         QCOMPARE(int(f.Anlage.Betriebsart), 0);
 
         // The calibration curve runs the stand (mode 1) and gives it back to standby.
         versuchAnmelden(neuerVersuch(QStringLiteral("LINK1")));
         if (QTest::currentTestFailed()) return;
-        QVERIFY(klicke(f.BtnEichkurve));
-        QTRY_VERIFY_WITH_TIMEOUT(f.StatusLed->caption() == QStringLiteral("in Betrieb") &&
+        QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnEichkurve")));
+        QTRY_VERIFY_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption() ==
+                                         QStringLiteral("in Betrieb") &&
                                      f.Anlage.Betriebsart == 1,
                                  15000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.StatusLed->caption() == QStringLiteral("Standby") &&
-                                     f.Anlage.Betriebsart == 0 &&
-                                     f.Versuchskopf.KALIBRIERWERTE_VORHANDEN,
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Bedienelement<TLed>(f, "StatusLed")->caption() == QStringLiteral("Standby") &&
+                f.Anlage.Betriebsart == 0 && f.Versuchskopf.KALIBRIERWERTE_VORHANDEN,
+            60000);
 
         // The controller goes away without a word: the panel shows it offline.
         stand.abschiessen();
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Offline"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Offline"), 10000);
         QVERIFY(!f.Link.isonline());
-        QVERIFY(!f.BtnParamsenden->isEnabled());
+        QVERIFY(!Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled());
 
         // Back on the same port, the link connects again and polls the fresh stand.
         QVERIFY2(stand.starten({"--speed", "200", "--seed", "3", "--failing", "0"}, port),
                  qPrintable(stand.ausgabe()));
         QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Standby"), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == 0 && !f.Anlage.VersuchAktiv, 10000);
     }
 
@@ -197,15 +202,16 @@ private slots:
         TFoMainErfassung &f = *lauf.fenster();
         const qint32 key = neuerVersuch(QStringLiteral("E2E01"));
         QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Standby"), 10000);
         versuchAnmelden(key);
         if (QTest::currentTestFailed()) return;
 
-        QVERIFY(klicke(f.BtnEichkurve));
+        QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnEichkurve")));
         QTRY_VERIFY_WITH_TIMEOUT(f.Versuchskopf.KALIBRIERWERTE_VORHANDEN, 60000);
-        QVERIFY(klicke(f.BtnVorlauf));
+        QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnVorlauf")));
         QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
-        QVERIFY(klicke(f.BtnAufzeichnen));
+        QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnAufzeichnen")));
 
         // The stand ends the test after its planned cycles; the program fetches every record.
         const auto alleAbgeholt = [&] {
@@ -288,7 +294,7 @@ private slots:
         ende.setSingleShot(true);
         connect(&ende, &QTimer::timeout, &f, [&] {
             uhr.start();
-            f.EndeBtn->click();
+            Bedienelement<QPushButton>(f, "EndeBtn")->click();
         });
         ende.start(300);
         f.Link.sendandwait(QStringLiteral("Z;"));

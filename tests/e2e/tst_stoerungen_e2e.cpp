@@ -16,6 +16,7 @@
 #include "data/udm418.h"
 #include "display/TLed.h"
 
+#include "Bedienelement.h"
 #include "OffscreenRuhig.h"
 #include "Programmlauf.h"
 #include "Pruefversuch.h"
@@ -108,10 +109,12 @@ class TestStoerungenE2E : public QObject {
         key = neuerVersuch();
         QVERIFY(key > 0);
         QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Standby"), 15000);
         f.LadeVersuch(key);
-        QTRY_VERIFY_WITH_TIMEOUT(f.BtnParamsenden->isEnabled(), 15000);
-        f.BtnParamsenden->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled(),
+                                 15000);
+        Bedienelement<QPushButton>(f, "BtnParamsenden")->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == key, 15000);
         f.Link.sendandwait(QStringLiteral("V;"));
         QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
@@ -261,7 +264,8 @@ private slots:
         TFoMainErfassung &f = *lauf.fenster();
         const quint16 port = stand.port();
         stand.abschiessen();
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Offline"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Offline"), 15000);
         QVERIFY2(stand.starten(optionen(), port), qPrintable(stand.ausgabe()));
         // The stand comes back with its records, inactive: the program fetches what it holds.
         QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);

@@ -19,6 +19,7 @@
 #include "display/TLed.h"
 #include "link/Parametertelegramm.h"
 
+#include "Bedienelement.h"
 #include "FirebirdServer.h"
 #include "OffscreenRuhig.h"
 #include "Programmlauf.h"
@@ -167,7 +168,7 @@ class TestZweiStationen : public QObject {
     // station 1 had read its list; the dialog refuses it and the operator cancels.
     QStringList vergebeneNummerVersuchen(const QString &nummer) {
         QStringList meldungen;
-        TFoNeuerVersuch *dlg = lauf.fenster()->FoNeuerVersuch;
+        TFoNeuerVersuch *dlg = Bedienelement<TFoNeuerVersuch>(*lauf.fenster());
         sobald([dlg] { return dlg->isVisible(); },
                [&, dlg] {
                    dlg->EdVersuchsnr->setText(nummer);
@@ -191,11 +192,13 @@ class TestZweiStationen : public QObject {
         TVersuchskopfDaten k = Pruefversuchskopf(QStringLiteral("ZWEI-A"), belegt, zyklen);
         eins.key = PruefversuchSpeichern(*lauf.dm(), k);
         QVERIFY(eins.key > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Standby"), 15000);
         f.LadeVersuch(eins.key);
-        QTRY_VERIFY_WITH_TIMEOUT(f.BtnParamsenden->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled(),
+                                 15000);
         dokuAntwort.start();
-        f.BtnParamsenden->click();
+        Bedienelement<QPushButton>(f, "BtnParamsenden")->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == eins.key, 15000);
         dokuAntwort.stop();
         f.Link.sendandwait(QStringLiteral("V;"));

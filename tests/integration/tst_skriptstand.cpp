@@ -13,6 +13,7 @@
 #include "data/udm418.h"
 
 #include "Antwortumgebung.h"
+#include "Bedienelement.h"
 #include "OffscreenRuhig.h"
 #include "Programmlauf.h"
 #include "Pruefversuch.h"
@@ -221,7 +222,7 @@ private slots:
 
         // The panel offers no parameter transfer while the stand records, and the transfer
         // itself refuses.
-        QVERIFY(!f.BtnParamsenden->isEnabled());
+        QVERIFY(!Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled());
         f.BtnParameterStartClick();
         QCOMPARE(FoMsg()->MsgLabel->text(),
                  QStringLiteral("Parameter für Auftrag LOSS können nicht übertragen werden."));
@@ -269,7 +270,8 @@ private slots:
         };
         TFoMainErfassung &f = *lauf.fenster();
         QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == key, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.BtnParamsenden->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled(),
+                                 10000);
         // The next status reply takes its time and reports the recording.
         m_zoegern = true;
         m_modus = 3;
@@ -277,7 +279,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(peer->befehle.size() > vorher, 10000);
         QVERIFY(f.Link.AntwortOffen());
         QCOMPARE(f.Anlage.Betriebsart, quint8(2));
-        f.BtnParamsenden->click();
+        Bedienelement<QPushButton>(f, "BtnParamsenden")->click();
         QCOMPARE(f.Anlage.Betriebsart, quint8(3));
         QCOMPARE(FoMsg()->MsgLabel->text(), TextParameterGesperrt);
         QCOMPARE(parameterBefehle(), 0);

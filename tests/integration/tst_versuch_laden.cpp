@@ -12,6 +12,7 @@
 #include "dialogs/UFoDoku.h"
 #include "exchange/CsvExport.h"
 
+#include "Bedienelement.h"
 #include "OffscreenRuhig.h"
 #include "Programmlauf.h"
 #include "Pruefversuch.h"
@@ -66,7 +67,8 @@ class TestVersuchLaden : public QObject {
     // The cycles the table page shows, top to bottom.
     QList<int> tabellenzyklen() const {
         QList<int> z;
-        const QAbstractItemModel *m = lauf.fenster()->Messtabelle->Gridmessungen->model();
+        const QAbstractItemModel *m =
+            Bedienelement<TMesstabelle>(*lauf.fenster())->Gridmessungen->model();
         for (int r = 0; r < m->rowCount(); ++r)
             z << m->index(r, Messung::ZYKLUSNR).data().toInt();
         return z;
@@ -80,7 +82,8 @@ class TestVersuchLaden : public QObject {
 
     QStringList editorzeilen() const {
         QStringList z;
-        const QTextDocument *d = lauf.fenster()->Kopfpanel->EdKommentar->document();
+        const QTextDocument *d =
+            Bedienelement<TVersuchskopfpanel>(*lauf.fenster())->EdKommentar->document();
         for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
             z << b.text();
         return z;
@@ -143,13 +146,13 @@ private slots:
         zeilen(b, 2, 200);
         TFoMainErfassung &f = *lauf.fenster();
         f.LadeVersuch(a);
-        f.PageControl->setCurrentWidget(f.TabTabelle);
+        SeiteWaehlen(f, QStringLiteral("TabTabelle"));
         QCOMPARE(tabellenzyklen(), (QList<int>{100, 101, 102}));
-        if (!tabelleOffen) f.PageControl->setCurrentWidget(f.TabOnlineDaten);
+        if (!tabelleOffen) SeiteWaehlen(f, QStringLiteral("TabOnlineDaten"));
 
         f.LadeVersuch(b);
         QCOMPARE(tabellenzyklen(), tabelleOffen ? (QList<int>{200, 201}) : QList<int>());
-        f.PageControl->setCurrentWidget(f.TabTabelle);
+        SeiteWaehlen(f, QStringLiteral("TabTabelle"));
         QCOMPARE(tabellenzyklen(), (QList<int>{200, 201}));
     }
 
@@ -183,7 +186,8 @@ private slots:
         QCOMPARE(kommentarInDb(a), mitNotiz);
 
         // A line typed in the editor joins the others with CR LF.
-        f.Kopfpanel->EdKommentar->appendPlainText(QStringLiteral("von Hand"));
+        Bedienelement<TVersuchskopfpanel>(f)->EdKommentar->appendPlainText(
+            QStringLiteral("von Hand"));
         f.BtnParameterStartClick();
         const QString vonHand = mitNotiz + QStringLiteral("\r\nvon Hand");
         QCOMPARE(kommentarInDb(a), vonHand);
