@@ -39,8 +39,8 @@ void TFoMainErfassung::CheckAnlagenanzeige() {
     zeigeStatusgrid();
     zeigeFehlerlabel();
     faerbeGroupVersuch();
-    if (Anlage.NeuerStatus) zeigeLivewerte();
-    Anlage.NeuerStatus = false;
+    if (m_anlage.NeuerStatus) zeigeLivewerte();
+    m_anlage.NeuerStatus = false;
     emit AnlagenanzeigeAktualisiert();
 }
 
@@ -68,13 +68,13 @@ void TFoMainErfassung::AnzeigeTimerTimer() {
 
 void TFoMainErfassung::ZeigeDebuglisting() {
     Debuglisting->clear();
-    Debuglisting->addItems(Link.Debuglisting());
+    Debuglisting->addItems(m_link.Debuglisting());
     Debuglisting->scrollToBottom();
     emit DebuglistingAktualisiert();
 }
 
 void TFoMainErfassung::zeigeLinkstatus() {
-    const TLinkanzeige l = Linkanzeige(Anlage, Link.isonline());
+    const TLinkanzeige l = Linkanzeige(m_anlage, m_link.isonline());
     StatusLed->setLit(l.Leuchtet);
     StatusLed->setCaption(l.Ledtext);
     LabBetriebsart->setText(l.Betriebsart);
@@ -84,7 +84,7 @@ void TFoMainErfassung::zeigeLinkstatus() {
 }
 
 void TFoMainErfassung::zeigeVersuchsnummer() {
-    if (Anlage.VersuchAktiv) {
+    if (m_anlage.VersuchAktiv) {
         EDVersuchsnr->setText(Versuchskopf.VERSUCHSNR);
         EDVersuchsnr->show();
         LookupVersuchsnr->hide();
@@ -99,7 +99,7 @@ void TFoMainErfassung::zeigeVersuchsnummer() {
 
 void TFoMainErfassung::schalteBefehlsknoepfe() {
     const TBefehlsfreigabe f =
-        Befehlsfreigabe(Anlage, Link.isonline(), Versuchskopf, EntwicklungsumgebungAktiv);
+        Befehlsfreigabe(m_anlage, m_link.isonline(), Versuchskopf, EntwicklungsumgebungAktiv);
     BtnParamsenden->setEnabled(f.Paramsenden);
     BtnVorlauf->setEnabled(f.Vorlauf);
     BtnAufzeichnen->setEnabled(f.Aufzeichnen);
@@ -111,7 +111,7 @@ void TFoMainErfassung::schalteBefehlsknoepfe() {
 }
 
 void TFoMainErfassung::zeigeStatusgrid() {
-    const std::array<QString, 10> werte = Statusgridtexte(Anlage);
+    const std::array<QString, 10> werte = Statusgridtexte(m_anlage);
     for (int n = 0; n < int(werte.size()); ++n)
         StatusAnzeige->item(0, n)->setText(werte[n]);
 }
@@ -124,7 +124,7 @@ void TFoMainErfassung::setzeFehlerfarben(const QColor &text, const QColor &hinte
 }
 
 void TFoMainErfassung::zeigeFehlerlabel() {
-    const TFehleranzeige f = Fehleranzeige(Anlage, Versuchskopf);
+    const TFehleranzeige f = Fehleranzeige(m_anlage, Versuchskopf);
     if (!f.Aendern) return;
     LABFehler->setText(f.Text);
     if (!f.FarbenSetzen) return;
@@ -140,7 +140,7 @@ void TFoMainErfassung::BlinktimerTimer() {
 }
 
 void TFoMainErfassung::faerbeGroupVersuch() {
-    const QColor farbe = Versuchsfarbe(Anlage, Versuchskopf);
+    const QColor farbe = Versuchsfarbe(m_anlage, Versuchskopf);
     GroupVersuchRahmen->setVisible(farbe.isValid());
     if (farbe.isValid()) Kopfpanel->SetzeFarbe(farbe);
 }
@@ -155,18 +155,18 @@ void TFoMainErfassung::zeigeLivewerte() {
             feld->setValueColor(hell ? Lime : QColor(Qt::white));
         }
         temp->setEmpty(!hell);
-        if (hell) temp->setValue(Anlage.Strangtemperatur[strang]);
-        const bool stromZeigen = hell && Anlage.AktiverStrang == strang;
+        if (hell) temp->setValue(m_anlage.Strangtemperatur[strang]);
+        const bool stromZeigen = hell && m_anlage.AktiverStrang == strang;
         strom->setEmpty(!stromZeigen);
-        if (stromZeigen) strom->setValue(Anlage.Iststrom);
+        if (stromZeigen) strom->setValue(m_anlage.Iststrom);
     }
     const int bauteilart = Kopfpanel->Bauteilart();
     for (int i = 1; i <= MaxPosition; ++i) {
         TGroupanzeige2 *anzeige = Gruppenanzeigen[i];
         if (!anzeige) continue;
-        const bool blinken = Anlage.AktiverPruefling == i && Anlage.Anlagenstatus == 1;
+        const bool blinken = m_anlage.AktiverPruefling == i && m_anlage.Anlagenstatus == 1;
         const int bild = Versuchskopf.BELEGUNG_AKTUELL[i] ? bauteilart : 0;
-        anzeige->setvalues(blinken, Bauteilwerte[i], bild);
+        anzeige->setvalues(blinken, m_bauteilwerte[i], bild);
     }
 }
 

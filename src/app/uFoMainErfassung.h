@@ -42,10 +42,13 @@ public:
     explicit TFoMainErfassung(QWidget *parent = nullptr);
     ~TFoMainErfassung() override;
 
-    // The link to the stand; its Anlage and Bauteilwerte are the plant state shown here.
-    TStandLink Link;
-    TAnlagenzustand &Anlage;
-    TBauteilwerteArray &Bauteilwerte;
+    // The link to the stand: the program's input, through which the plant state arrives (and
+    // where a test feeds replies in).
+    TStandLink &Link() { return m_link; }
+    const TStandLink &Link() const { return m_link; }
+    // The plant state shown here, as the last status reply left it.
+    const TAnlagenzustand &Anlage() const { return m_anlage; }
+    const TBauteilwerteArray &Bauteilwerte() const { return m_bauteilwerte; }
 
     TVersuchskopfDaten Versuchskopf;
     TMessdatensatz Messdatensatz;
@@ -116,6 +119,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The link to the stand; its Anlage and Bauteilwerte are the plant state shown here.
+    TStandLink m_link;
+    TAnlagenzustand &m_anlage;
+    TBauteilwerteArray &m_bauteilwerte;
+
     void FormCreate();
     void FormActivate();
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);

@@ -111,9 +111,9 @@ class TestMainwindow : public QObject {
         e.Port = QString::number(peer.serverPort());
         e.Frequenz_Z = 100000;
         e.Timeout = 100;
-        fenster->Link.Einstellen(e);
-        fenster->Link.RestartConntimer();
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->Link.isonline(), 10000);
+        fenster->Link().Einstellen(e);
+        fenster->Link().RestartConntimer();
+        QTRY_VERIFY_WITH_TIMEOUT(fenster->Link().isonline(), 10000);
     }
 
     // A test with six fitted positions: records of 150 cycles (and some of an unfitted
@@ -350,9 +350,9 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, art);
         QFETCH(QColor, farbe);
-        fenster->Anlage.VersuchAktiv = true;
-        fenster->Anlage.Anlagenstatus = quint8(status);
-        fenster->Anlage.Betriebsart = quint8(art);
+        fenster->Link().Anlage.VersuchAktiv = true;
+        fenster->Link().Anlage.Anlagenstatus = quint8(status);
+        fenster->Link().Anlage.Betriebsart = quint8(art);
         fenster->CheckAnlagenanzeige();
         QVERIFY(!Bedienelement<QWidget>(*fenster, "GroupVersuchRollbereich")->isHidden());
         QCOMPARE(Bedienelement<TVersuchskopfpanel>(*fenster)->Farbe(), farbe);
@@ -377,7 +377,7 @@ private slots:
         QFETCH(bool, bereit);
         QFETCH(bool, wasserFehlt);
         QFETCH(QString, lauda);
-        TAnlagenzustand &a = fenster->Anlage;
+        TAnlagenzustand &a = fenster->Link().Anlage;
         a.LaudaStoerung = stoerung;
         a.LaudaBereit = bereit;
         a.KuehlwasserFehlt = wasserFehlt;
@@ -405,7 +405,7 @@ private slots:
         QTRY_VERIFY(!fenster->ErsteAktivierung);
         fenster->setGeometry(0, 0, 1230, 866);
         QTRY_COMPARE(fenster->size(), QSize(1230, 866));
-        TAnlagenzustand &a = fenster->Anlage;
+        TAnlagenzustand &a = fenster->Link().Anlage;
         a.LaudaStoerung = true;
         a.LaudaBereit = false;
         a.KuehlwasserFehlt = true;
@@ -482,15 +482,15 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, ort);
         QFETCH(QString, text);
-        fenster->Anlage.Fehlercode = code;
-        fenster->Anlage.Fehlerort = ort;
+        fenster->Link().Anlage.Fehlercode = code;
+        fenster->Link().Anlage.Fehlerort = ort;
         fenster->CheckAnlagenanzeige();
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->text(), text);
     }
 
     void ueberwachungswarnung() {
         const QString warnung = QStringLiteral("Versuchsüberwachung inaktiv!");
-        TAnlagenzustand &a = fenster->Anlage;
+        TAnlagenzustand &a = fenster->Link().Anlage;
         a.Betriebsart = 2;
         fenster->CheckAnlagenanzeige();
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->text(), warnung);
@@ -549,8 +549,8 @@ private slots:
         online();
         fenster->Versuchskopf.AUFTRAGKEY = 7;
         fenster->Versuchskopf.KALIBRIERWERTE_VORHANDEN = eich;
-        fenster->Anlage.VersuchAktiv = aktiv;
-        fenster->Anlage.Betriebsart = quint8(art);
+        fenster->Link().Anlage.VersuchAktiv = aktiv;
+        fenster->Link().Anlage.Betriebsart = quint8(art);
         fenster->CheckAnlagenanzeige();
         const QList<QPair<QChar, QPushButton *>> knoepfe = {
             {'N', Bedienelement<QPushButton>(*fenster, "BtnNeuerVersuch")},
@@ -568,7 +568,7 @@ private slots:
 
     void livewerte() {
         online();
-        TAnlagenzustand &a = fenster->Anlage;
+        TAnlagenzustand &a = fenster->Link().Anlage;
         a.Anlagenstatus = 1;
         a.Betriebsart = 3;
         a.AktiverStrang = 0;
@@ -577,8 +577,8 @@ private slots:
         a.Iststrom = 150;
         fenster->Versuchskopf.BAUTEILART = 2;
         fenster->Versuchskopf.BELEGUNG_AKTUELL[2] = true;
-        fenster->Bauteilwerte[2].TEMP_MAX = 88.8;
-        fenster->Bauteilwerte[2].Bauteilstatus = 1;
+        fenster->Link().Bauteilwerte[2].TEMP_MAX = 88.8;
+        fenster->Link().Bauteilwerte[2].Bauteilstatus = 1;
         a.NeuerStatus = true;
         fenster->CheckAnlagenanzeige();
         QCOMPARE(Bedienelement<TLed>(*fenster, "StatusLed")->caption(),
@@ -676,7 +676,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(abgefragt(), 10000);
         QSignalSpy panel(fenster.get(), &TFoMainErfassung::AnlagenanzeigeAktualisiert);
         QSignalSpy listing(fenster.get(), &TFoMainErfassung::DebuglistingAktualisiert);
-        QSignalSpy zeilen(&fenster->Link, &TStandLink::DebuglistingGeaendert);
+        QSignalSpy zeilen(&fenster->Link(), &TStandLink::DebuglistingGeaendert);
         QElapsedTimer uhr;
         uhr.start();
         for (int n = 1; n <= 2; ++n) {
@@ -692,13 +692,13 @@ private slots:
                 peerSocket->flush();
             });
             pumpe.start(1);
-            QTRY_COMPARE_WITH_TIMEOUT(fenster->Anlage.Counter_Anlage, 40 + n, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(fenster->Anlage().Counter_Anlage, 40 + n, 30000);
             pumpe.stop();
             QCOMPARE(panelVorher, n - 1);
             QTRY_COMPARE(panel.count(), n);
             if (n == 1) {
                 befehle.clear();
-                fenster->Link.StatusAnfordern();
+                fenster->Link().StatusAnfordern();
                 QTRY_VERIFY_WITH_TIMEOUT(abgefragt(), 10000);
             }
         }
@@ -712,7 +712,7 @@ private slots:
         QTRY_COMPARE(Bedienelement<QListWidget>(*fenster, "Debuglisting")
                          ->item(Bedienelement<QListWidget>(*fenster, "Debuglisting")->count() - 1)
                          ->text(),
-                     fenster->Link.Debuglisting().last());
+                     fenster->Link().Debuglisting().last());
     }
 
     // The local folders exist after the start, the import folder of the calibration data too.

@@ -93,8 +93,8 @@ class TestStandE2E : public QObject {
         lauf.fenster()->LadeVersuch(key);
         QCOMPARE(lauf.fenster()->Versuchskopf.AUFTRAGKEY, key);
         QVERIFY(klicke(Bedienelement<QPushButton>(*lauf.fenster(), "BtnParamsenden")));
-        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Anlage.AnlagenAuftragskey == key &&
-                                     lauf.fenster()->Anlage.VersuchAktiv,
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Anlage().AnlagenAuftragskey == key &&
+                                     lauf.fenster()->Anlage().VersuchAktiv,
                                  15000);
     }
 
@@ -143,10 +143,10 @@ private slots:
         programmStarten(port, 1500);
         if (QTest::currentTestFailed()) return;
         TFoMainErfassung &f = *lauf.fenster();
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
                                   QStringLiteral("Standby"), 10000);
-        QCOMPARE(int(f.Anlage.Betriebsart), 0);
+        QCOMPARE(int(f.Anlage().Betriebsart), 0);
 
         // The calibration curve runs the stand (mode 1) and gives it back to standby.
         versuchAnmelden(neuerVersuch(QStringLiteral("LINK1")));
@@ -154,27 +154,28 @@ private slots:
         QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnEichkurve")));
         QTRY_VERIFY_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption() ==
                                          QStringLiteral("in Betrieb") &&
-                                     f.Anlage.Betriebsart == 1,
+                                     f.Anlage().Betriebsart == 1,
                                  15000);
         QTRY_VERIFY_WITH_TIMEOUT(
             Bedienelement<TLed>(f, "StatusLed")->caption() == QStringLiteral("Standby") &&
-                f.Anlage.Betriebsart == 0 && f.Versuchskopf.KALIBRIERWERTE_VORHANDEN,
+                f.Anlage().Betriebsart == 0 && f.Versuchskopf.KALIBRIERWERTE_VORHANDEN,
             60000);
 
         // The controller goes away without a word: the panel shows it offline.
         stand.abschiessen();
         QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
                                   QStringLiteral("Offline"), 10000);
-        QVERIFY(!f.Link.isonline());
+        QVERIFY(!f.Link().isonline());
         QVERIFY(!Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled());
 
         // Back on the same port, the link connects again and polls the fresh stand.
         QVERIFY2(stand.starten({"--speed", "200", "--seed", "3", "--failing", "0"}, port),
                  qPrintable(stand.ausgabe()));
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
                                   QStringLiteral("Standby"), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == 0 && !f.Anlage.VersuchAktiv, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().AnlagenAuftragskey == 0 && !f.Anlage().VersuchAktiv,
+                                 10000);
     }
 
     void ganzerVersuchBisZumGeplantenEnde() {
@@ -201,7 +202,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         TFoMainErfassung &f = *lauf.fenster();
         const qint32 key = neuerVersuch(QStringLiteral("E2E01"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
                                   QStringLiteral("Standby"), 10000);
         versuchAnmelden(key);
@@ -210,17 +211,17 @@ private slots:
         QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnEichkurve")));
         QTRY_VERIFY_WITH_TIMEOUT(f.Versuchskopf.KALIBRIERWERTE_VORHANDEN, 60000);
         QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnVorlauf")));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 2, 15000);
         QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnAufzeichnen")));
 
         // The stand ends the test after its planned cycles; the program fetches every record.
         const auto alleAbgeholt = [&] {
-            return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage.Betriebsart == 0 &&
-                   f.Anlage.Datensaetze_Anlage > 0 &&
-                   f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage.Datensaetze_Anlage;
+            return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
+                   f.Anlage().Datensaetze_Anlage > 0 &&
+                   f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage;
         };
         QTRY_VERIFY_WITH_TIMEOUT(alleAbgeholt(), 90000);
-        const int n = f.Anlage.Datensaetze_Anlage;
+        const int n = f.Anlage().Datensaetze_Anlage;
         QCOMPARE(stand.zustand(QStringLiteral("records")).toInt(), n);
         QTRY_VERIFY_WITH_TIMEOUT(!codes.isEmpty() && codes.last() == QStringLiteral("SB"), 10000);
         abtaster.stop();
@@ -285,10 +286,10 @@ private slots:
         programmStarten(stand.port(), 5000);
         if (QTest::currentTestFailed()) return;
         TFoMainErfassung &f = *lauf.fenster();
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 20000);
 
         // The tick's status poll is out and its reply is awaited: a further command waits.
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.AntwortOffen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().AntwortOffen(), 10000);
         QElapsedTimer uhr;
         QTimer ende;
         ende.setSingleShot(true);
@@ -297,14 +298,14 @@ private slots:
             Bedienelement<QPushButton>(f, "EndeBtn")->click();
         });
         ende.start(300);
-        f.Link.sendandwait(QStringLiteral("Z;"));
+        f.Link().sendandwait(QStringLiteral("Z;"));
         QVERIFY(uhr.isValid());
         // The wait gives up at its next step, long before the reply or the time-out.
         QVERIFY2(uhr.elapsed() < 1000, qPrintable(QString::number(uhr.elapsed())));
         QVERIFY(Programmende);
 
         QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 15000);
-        QVERIFY(f.Link.Beendet());
+        QVERIFY(f.Link().Beendet());
         bool gefunden = false;
         app->wertAufPlatte(QStringLiteral("FORMS"), QStringLiteral("MAINFORM.bounds"), &gefunden);
         QVERIFY(gefunden);

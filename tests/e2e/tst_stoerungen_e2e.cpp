@@ -108,28 +108,28 @@ class TestStoerungenE2E : public QObject {
         TFoMainErfassung &f = *lauf.fenster();
         key = neuerVersuch();
         QVERIFY(key > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
                                   QStringLiteral("Standby"), 15000);
         f.LadeVersuch(key);
         QTRY_VERIFY_WITH_TIMEOUT(Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled(),
                                  15000);
         Bedienelement<QPushButton>(f, "BtnParamsenden")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == key, 15000);
-        f.Link.sendandwait(QStringLiteral("V;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
-        f.Link.sendandwait(QStringLiteral("S;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().AnlagenAuftragskey == key, 15000);
+        f.Link().sendandwait(QStringLiteral("V;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 2, 15000);
+        f.Link().sendandwait(QStringLiteral("S;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 3, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(f.Versuchskopf.ANZAHLDATENSAETZE >= 8, 30000);
     }
 
     // The stand has ended the test and the program holds every record it stored.
     bool allesAbgeholt() const {
         const TFoMainErfassung &f = *lauf.fenster();
-        return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage.Betriebsart == 0 &&
-               f.Anlage.Datensaetze_Anlage > 0 &&
-               f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage.Datensaetze_Anlage && f.Datenantwort &&
-               f.Datenantwort->SpoolWartend() == 0;
+        return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
+               f.Anlage().Datensaetze_Anlage > 0 &&
+               f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage &&
+               f.Datenantwort && f.Datenantwort->SpoolWartend() == 0;
     }
 
     // Waits for the planned end, ends the program and compares.
@@ -251,7 +251,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         for (int i = 0; i < 3; ++i) {
             steuern(QStringLiteral("drop"));
-            QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Link.isonline(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Link().isonline(), 20000);
             laufenLassen(1500);
         }
         abschliessen(QStringLiteral("stand closes the connection (3x)"));
@@ -268,17 +268,17 @@ private slots:
                                   QStringLiteral("Offline"), 15000);
         QVERIFY2(stand.starten(optionen(), port), qPrintable(stand.ausgabe()));
         // The stand comes back with its records, inactive: the program fetches what it holds.
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.Datensaetze_Anlage > 0 &&
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().Datensaetze_Anlage > 0 &&
                                      f.Versuchskopf.ANZAHLDATENSAETZE ==
-                                         f.Anlage.Datensaetze_Anlage,
+                                         f.Anlage().Datensaetze_Anlage,
                                  60000);
-        QCOMPARE(int(f.Anlage.Betriebsart), 0);
+        QCOMPARE(int(f.Anlage().Betriebsart), 0);
         // The operator goes on with the test to its planned end.
-        f.Link.sendandwait(QStringLiteral("V;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
-        f.Link.sendandwait(QStringLiteral("S;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 3, 15000);
+        f.Link().sendandwait(QStringLiteral("V;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 2, 15000);
+        f.Link().sendandwait(QStringLiteral("S;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 3, 15000);
         abschliessen(QStringLiteral("stand killed and started again"));
     }
 

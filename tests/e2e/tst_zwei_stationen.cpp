@@ -147,7 +147,7 @@ class TestZweiStationen : public QObject {
         CommonAppPath = app->root() + QStringLiteral("/Gemeinsame Dateien/ZYR418");
         COM_Logging = true;
         QVERIFY2(lauf.starten(*app, einstellungen(eins, datenbank)), qPrintable(lauf.fehler()));
-        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Link.isonline(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Link().isonline(), 30000);
     }
 
     // Runs aktion once bedingung holds, polled from the event loop (also inside modal loops); a
@@ -199,12 +199,12 @@ class TestZweiStationen : public QObject {
                                  15000);
         dokuAntwort.start();
         Bedienelement<QPushButton>(f, "BtnParamsenden")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == eins.key, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().AnlagenAuftragskey == eins.key, 15000);
         dokuAntwort.stop();
-        f.Link.sendandwait(QStringLiteral("V;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
-        f.Link.sendandwait(QStringLiteral("S;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 3, 15000);
+        f.Link().sendandwait(QStringLiteral("V;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 2, 15000);
+        f.Link().sendandwait(QStringLiteral("S;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 3, 15000);
     }
 
     // One command on a connection of the test's own to a stand, and its reply through "#"
@@ -268,9 +268,9 @@ class TestZweiStationen : public QObject {
 
     bool einsFertig() const {
         const TFoMainErfassung &f = *lauf.fenster();
-        return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage.Betriebsart == 0 &&
-               f.Anlage.Datensaetze_Anlage > 0 &&
-               f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage.Datensaetze_Anlage;
+        return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
+               f.Anlage().Datensaetze_Anlage > 0 &&
+               f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage;
     }
 
     bool zweiFertig() const {
@@ -281,7 +281,7 @@ class TestZweiStationen : public QObject {
     }
 
     void stationEinsBeenden() {
-        listing = lauf.fenster()->Link.Debuglisting();
+        listing = lauf.fenster()->Link().Debuglisting();
         QVERIFY(lauf.beenden());
         LogBeenden();
         Programmende = false;

@@ -213,7 +213,7 @@ private slots:
         QStringList gemeldet;
         for (const QString &m : meldungen) {
             QCOMPARE(log.count(m), 1);
-            QVERIFY2(f.Link.Debuglisting().contains(m), qPrintable(m));
+            QVERIFY2(f.Link().Debuglisting().contains(m), qPrintable(m));
             gemeldet << m;
         }
         QCOMPARE(log, gemeldet);
@@ -269,7 +269,7 @@ private slots:
             return {{b.left(1) + "0#"}, 0, 0};
         };
         TFoMainErfassung &f = *lauf.fenster();
-        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == key, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().AnlagenAuftragskey == key, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled(),
                                  10000);
         // The next status reply takes its time and reports the recording.
@@ -277,10 +277,10 @@ private slots:
         m_modus = 3;
         const qsizetype vorher = peer->befehle.size();
         QTRY_VERIFY_WITH_TIMEOUT(peer->befehle.size() > vorher, 10000);
-        QVERIFY(f.Link.AntwortOffen());
-        QCOMPARE(f.Anlage.Betriebsart, quint8(2));
+        QVERIFY(f.Link().AntwortOffen());
+        QCOMPARE(f.Anlage().Betriebsart, quint8(2));
         Bedienelement<QPushButton>(f, "BtnParamsenden")->click();
-        QCOMPARE(f.Anlage.Betriebsart, quint8(3));
+        QCOMPARE(f.Anlage().Betriebsart, quint8(3));
         QCOMPARE(FoMsg()->MsgLabel->text(), TextParameterGesperrt);
         QCOMPARE(parameterBefehle(), 0);
     }
