@@ -51,17 +51,13 @@ public:
     const TBauteilwerteArray &Bauteilwerte() const { return m_bauteilwerte; }
 
     TVersuchskopfDaten Versuchskopf;
-    TMessdatensatz Messdatensatz;
-    TChartDaten Chartdaten;
-    QStringList Eichdatenliste;
-    QString ExportPath;
-    QString ImportPath;
-    int TAU_Eichkurvenbestimmung = 100;
-    int Zyklusdauer_Eichkurvenbestimmung = 100;
-    bool NeuerVersuchOffen = false;
-    bool UeberwachungBlinken = false;
-    bool ErsteAktivierung = true;
-    TZDAStatusdatei Statusdatei;
+
+    // After the first activation, which resets the header shown.
+    bool Aktiviert() const { return !ErsteAktivierung; }
+    // The warning "Versuchsüberwachung inaktiv!" blinks.
+    bool UeberwachungBlinkt() const { return UeberwachungBlinken; }
+    const QString &Exportpfad() const { return ExportPath; }
+    const QString &Importpfad() const { return ImportPath; }
 
     // Brings the plant status panel and the DUT displays up to date now.
     void CheckAnlagenanzeige();
@@ -104,9 +100,6 @@ public:
 
     TDatenantwort *Datenantwort = nullptr;
 
-    QTimer closetimer;
-    QTimer Blinktimer;
-
 signals:
     // After every refresh of the panel (CheckAnlagenanzeige) and of the debug listing.
     void AnlagenanzeigeAktualisiert();
@@ -123,6 +116,21 @@ private:
     TStandLink m_link;
     TAnlagenzustand &m_anlage;
     TBauteilwerteArray &m_bauteilwerte;
+
+    TMessdatensatz Messdatensatz;
+    TChartDaten Chartdaten;
+    QStringList Eichdatenliste;
+    QString ExportPath;
+    QString ImportPath;
+    int TAU_Eichkurvenbestimmung = 100;
+    int Zyklusdauer_Eichkurvenbestimmung = 100;
+    bool NeuerVersuchOffen = false;
+    bool UeberwachungBlinken = false;
+    bool ErsteAktivierung = true;
+    TZDAStatusdatei Statusdatei;
+
+    QTimer closetimer;
+    QTimer Blinktimer;
 
     void FormCreate();
     void FormActivate();

@@ -235,7 +235,7 @@ private slots:
         QFETCH(QSize, groesse);
         QFETCH(QString, seite);
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         fenster->setGeometry(QRect(QPoint(0, 0), groesse));
         QTRY_COMPARE(fenster->size(), groesse);
         mitVersuchsdaten();
@@ -402,7 +402,7 @@ private slots:
     // its header until the longest text shows in full; the widths come back at the next start.
     void statusspalteBreiterGezogen() {
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         fenster->setGeometry(0, 0, 1230, 866);
         QTRY_COMPARE(fenster->size(), QSize(1230, 866));
         TAnlagenzustand &a = fenster->Link().Anlage;
@@ -454,7 +454,7 @@ private slots:
         IniClose();
         fenster = std::make_unique<TFoMainErfassung>();
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         QCOMPARE(Bedienelement<QTableWidget>(*fenster, "StatusAnzeige")->columnWidth(1), breite);
     }
 
@@ -465,7 +465,7 @@ private slots:
         app->schreibeIni("[PROGRAMM]\nShowMaximized=nein\n[MAINFORM]\nsa_4_width=0\n");
         fenster = std::make_unique<TFoMainErfassung>();
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         QVERIFY(Bedienelement<QTableWidget>(*fenster, "StatusAnzeige")->columnWidth(4) > 0);
     }
 
@@ -496,14 +496,14 @@ private slots:
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->text(), warnung);
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->palette().color(QPalette::Window),
                  QColor(Qt::red));
-        QVERIFY(!fenster->UeberwachungBlinken);
+        QVERIFY(!fenster->UeberwachungBlinkt());
         fenster->BlinktimerTimer();
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->palette().color(QPalette::Window),
                  QColor(Qt::red));
 
         a.Betriebsart = 3;
         fenster->CheckAnlagenanzeige();
-        QVERIFY(fenster->UeberwachungBlinken);
+        QVERIFY(fenster->UeberwachungBlinkt());
         fenster->BlinktimerTimer();
         QCOMPARE(
             Bedienelement<QLabel>(*fenster, "LABFehler")->palette().color(QPalette::WindowText),
@@ -527,7 +527,7 @@ private slots:
         fenster->Versuchskopf.GRENZEN_AKTIV = true;
         fenster->CheckAnlagenanzeige();
         QVERIFY(Bedienelement<QLabel>(*fenster, "LABFehler")->text().isEmpty());
-        QVERIFY(!fenster->UeberwachungBlinken);
+        QVERIFY(!fenster->UeberwachungBlinkt());
     }
 
     void befehlsknoepfe_data() {
@@ -643,7 +643,7 @@ private slots:
 
     void fensterlageUndSpaltenbreiten() {
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         fenster->setGeometry(30, 40, 1300, 900);
         Bedienelement<QTableWidget>(*fenster, "StatusAnzeige")->setColumnWidth(3, 123);
         fenster->Savesettings();
@@ -654,7 +654,7 @@ private slots:
 
         fenster = std::make_unique<TFoMainErfassung>();
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         QCOMPARE(Bedienelement<QTableWidget>(*fenster, "StatusAnzeige")->columnWidth(3), 123);
         // Held to the screen's free area, never below the window's minimum: on a screen smaller
         // than the stored size (the offscreen platform has 800 x 600) the minimum comes back.
@@ -718,15 +718,15 @@ private slots:
     // The local folders exist after the start, the import folder of the calibration data too.
     void importordnerBeimStartAngelegt() {
         QVERIFY(QFileInfo(app->pfad(QStringLiteral("Import"))).isDir());
-        QCOMPARE(fenster->ImportPath, app->pfad(QStringLiteral("Import")));
-        QVERIFY(QFileInfo(fenster->ExportPath).isDir());
+        QCOMPARE(fenster->Importpfad(), app->pfad(QStringLiteral("Import")));
+        QVERIFY(QFileInfo(fenster->Exportpfad()).isDir());
     }
 
     // The technician edits the settings file while the program runs; "Ende" saves the window's
     // settings and keeps the edit.
     void handbearbeitungUeberstehtDasEnde() {
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         QByteArray datei = app->liesIni();
         QVERIFY(datei.contains("Port=1209"));
         datei.replace("Port=1209", "Port=1310");
@@ -742,7 +742,7 @@ private slots:
 
     void endeSchliesstNachEinerSekunde() {
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         // The window cannot be closed from outside the "Ende" path.
         QVERIFY(!fenster->close());
         QVERIFY(fenster->isVisible());

@@ -199,7 +199,7 @@ private slots:
         const QStringList iniVorher = Tageslog(QStringLiteral("INI"));
         auto fenster = std::make_unique<TFoMainErfassung>();
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         const QRect frei = fenster->screen()->availableVirtualGeometry();
         QVERIFY(fenster->width() <= qMax(frei.width(), fenster->minimumWidth()));
         QVERIFY(fenster->height() <= qMax(frei.height(), fenster->minimumHeight()));

@@ -45,8 +45,7 @@ public:
         }
         // The first showing resets the header shown; a test is loaded after it.
         const TFoMainErfassung &f = m_programm->Fenster();
-        if (m_programm->Gestartet() &&
-            !QTest::qWaitFor([&f] { return !f.ErsteAktivierung; }, 15000)) {
+        if (m_programm->Gestartet() && !QTest::qWaitFor([&f] { return f.Aktiviert(); }, 15000)) {
             m_fehler = QStringLiteral("Fenster nicht aktiviert");
             return false;
         }
