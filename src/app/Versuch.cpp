@@ -89,9 +89,9 @@ void TFoMainErfassung::DatenmodulVerbunden() {
     });
     AssignAuftragsliste();
 
-    Datenantwort = new TDatenantwort(Versuchskopf, Messdatensatz, m_anlage, Eichdatenliste, DM418,
-                                     LeseSpooleinstellungen());
-    TDatenantwortHooks &h = Datenantwort->Hooks;
+    m_datenantwort = new TDatenantwort(Versuchskopf, Messdatensatz, m_anlage, Eichdatenliste, DM418,
+                                       LeseSpooleinstellungen());
+    TDatenantwortHooks &h = m_datenantwort->Hooks;
     h.LadeVersuch = [this](qint32 key) { m_link.StandVersuchLaden(key); };
     h.CheckAnlagenanzeige = [this] { AnlagenanzeigeAnfordern(); };
     h.Record2Anzeige = [this] { Record2Anzeige(); };
@@ -101,9 +101,9 @@ void TFoMainErfassung::DatenmodulVerbunden() {
     h.Refresh_Eichkurven = [this] { Charts->Refresh_Eichkurven(); };
     h.Logzeile = [this](int art, const QString &text) { m_link.Logzeile(art, text); };
     h.EichdatenAnfordernLoeschen = [this] { m_link.EichdatenAnfordernLoeschen(); };
-    m_link.Hooks.Datenantwort = [this](const QString &p) { Datenantwort->Datenantwort(p); };
-    m_link.Hooks.Eichantwort = [this](const QString &p) { Datenantwort->Eichantwort(p); };
-    Datenantwort->SpoolStart();
+    m_link.Hooks.Datenantwort = [this](const QString &p) { m_datenantwort->Datenantwort(p); };
+    m_link.Hooks.Eichantwort = [this](const QString &p) { m_datenantwort->Eichantwort(p); };
+    m_datenantwort->SpoolStart();
 }
 
 void TFoMainErfassung::Record2Anzeige() {

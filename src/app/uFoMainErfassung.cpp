@@ -79,8 +79,8 @@ TFoMainErfassung::~TFoMainErfassung() {
     // The chart object frees the pages it still owns; it goes while they all still exist.
     delete Charts;
     Charts = nullptr;
-    delete Datenantwort;
-    Datenantwort = nullptr;
+    delete m_datenantwort;
+    m_datenantwort = nullptr;
 }
 
 void TFoMainErfassung::FormCreate() {
@@ -162,7 +162,7 @@ void TFoMainErfassung::verbindeLink() {
     m_link.Hooks.VersuchskopfDatensaetze = [this] { return Versuchskopf.ANZAHLDATENSAETZE; };
     m_link.Hooks.Save_Status_For_ZDA = [this] {
         // The tick also delivers records that wait for the database.
-        if (Datenantwort && !Programmende) Datenantwort->SpoolNachliefern();
+        if (m_datenantwort && !Programmende) m_datenantwort->SpoolNachliefern();
         if (!Programmende)
             Statusdatei.Save_Status_For_ZDA(ZDAEingaben(m_link.isonline(), m_anlage,
                                                         Versuchskopf.VERSUCHSSTATUS,

@@ -58,6 +58,8 @@ public:
     bool UeberwachungBlinkt() const { return UeberwachungBlinken; }
     const QString &Exportpfad() const { return ExportPath; }
     const QString &Importpfad() const { return ImportPath; }
+    // The records path; null until the data module is connected.
+    const TDatenantwort *Datenantwort() const { return m_datenantwort; }
 
     // Brings the plant status panel and the DUT displays up to date now.
     void CheckAnlagenanzeige();
@@ -98,8 +100,6 @@ public:
     void imgLogoClick();
     void BlinktimerTimer();
 
-    TDatenantwort *Datenantwort = nullptr;
-
 signals:
     // After every refresh of the panel (CheckAnlagenanzeige) and of the debug listing.
     void AnlagenanzeigeAktualisiert();
@@ -116,6 +116,7 @@ private:
     TStandLink m_link;
     TAnlagenzustand &m_anlage;
     TBauteilwerteArray &m_bauteilwerte;
+    TDatenantwort *m_datenantwort = nullptr;
 
     TMessdatensatz Messdatensatz;
     TChartDaten Chartdaten;

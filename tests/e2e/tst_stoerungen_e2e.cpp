@@ -129,7 +129,7 @@ class TestStoerungenE2E : public QObject {
         return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
                f.Anlage().Datensaetze_Anlage > 0 &&
                f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage &&
-               f.Datenantwort && f.Datenantwort->SpoolWartend() == 0;
+               f.Datenantwort() && f.Datenantwort()->SpoolWartend() == 0;
     }
 
     // Waits for the planned end, ends the program and compares.
@@ -174,8 +174,8 @@ class TestStoerungenE2E : public QObject {
 
     // The program finds that the database takes nothing: the records wait in the spool.
     void nimmtNichtsAn() {
-        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort->SpoolWartend() >= 5, 30000);
-        QVERIFY(lauf.fenster()->Datenantwort->DatenbankGestoert());
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend() >= 5, 30000);
+        QVERIFY(lauf.fenster()->Datenantwort()->DatenbankGestoert());
     }
 
     // The database file, and with it the data folder (the spool) when asked, on a small file
@@ -326,7 +326,7 @@ private slots:
         QVERIFY(db->abschalten());
         nimmtNichtsAn();
         QVERIFY(db->zurueckholen());
-        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort->SpoolWartend() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend() == 0, 30000);
         abschliessen(QStringLiteral("database away and back"));
     }
 
@@ -340,7 +340,7 @@ private slots:
         QVERIFY2(
             db->rohAusfuehren(TempDatabase::schemaProzedur(QStringLiteral("INS_MESSDATENSATZ"))),
             qPrintable(db->fehler()));
-        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort->SpoolWartend() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend() == 0, 30000);
         abschliessen(QStringLiteral("database object missing"));
     }
 
@@ -352,7 +352,7 @@ private slots:
         platteVoll();
         nimmtNichtsAn();
         platte->freigeben();
-        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort->SpoolWartend() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend() == 0, 30000);
         abschliessen(QStringLiteral("database on a full file system"));
     }
 
@@ -372,7 +372,7 @@ private slots:
         const QRegularExpressionMatch m = anzahl.match(speicher.first());
         QVERIFY2(m.hasMatch() && m.captured(1).toInt() >= 1, qPrintable(speicher.first()));
         platte->freigeben();
-        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort->SpoolWartend() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend() == 0, 30000);
         abschliessen(QStringLiteral("database and spool on one full file system"));
     }
 

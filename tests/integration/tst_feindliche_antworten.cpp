@@ -134,8 +134,8 @@ class TestFeindlicheAntworten : public QObject {
     // is put aside; the operator is told once, with the cause.
     void nimmtNichts(int wartend, const QString &ursache, qsizetype logVorher) {
         QTRY_COMPARE_WITH_TIMEOUT(m_stand.ausgegeben, 6, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(lauf.fenster()->Datenantwort->SpoolWartend(), wartend, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort->DatenbankGestoert(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend(), wartend, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->DatenbankGestoert(), 10000);
         const qsizetype befehle = peer->befehle.size();
         QTRY_VERIFY_WITH_TIMEOUT(peer->befehle.size() > befehle + 30, 30000);
         QVERIFY(!QFile::exists(abgewieseneDatei()));
@@ -145,12 +145,12 @@ class TestFeindlicheAntworten : public QObject {
         QVERIFY2(gestoert.first().contains(ursache), qPrintable(gestoert.first()));
         QVERIFY2(FoMsg()->MsgLabel->text().contains(ursache),
                  qPrintable(FoMsg()->MsgLabel->text()));
-        QCOMPARE(lauf.fenster()->Datenantwort->SpoolWartend(), wartend);
+        QCOMPARE(lauf.fenster()->Datenantwort()->SpoolWartend(), wartend);
     }
 
     // The database takes records again: the six are stored once each, in order, and counted.
     void allesGespeichert(qint32 key) {
-        QTRY_COMPARE_WITH_TIMEOUT(lauf.fenster()->Datenantwort->SpoolWartend(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend(), 0, 30000);
         QCOMPARE(zyklen(key), (QList<int>{5, 10, 15, 20, 25, 30}));
         QVERIFY(!QFile::exists(abgewieseneDatei()));
         QCOMPARE(db->wert(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE "
@@ -293,7 +293,7 @@ private slots:
             const QStringList log = Tageslog(QString()).filter(abgewieseneDatei());
             QCOMPARE(log.size(), 1);
             QVERIFY2(log.first().contains(ergebnis), qPrintable(log.first()));
-            QCOMPARE(lauf.fenster()->Datenantwort->AbgewieseneAntworten(), 1);
+            QCOMPARE(lauf.fenster()->Datenantwort()->AbgewieseneAntworten(), 1);
         }
         QCOMPARE(db->wert(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE "
                                          "AUFTRAGKEY = ?"),
@@ -410,11 +410,11 @@ private slots:
         m_stand = Stand{key, 3, 2, daten(2, 10, 4, 0, 40000, {}, strA)};
         peer->skript = [this](const QByteArray &b) { return m_stand(b); };
         QTRY_COMPARE_WITH_TIMEOUT(zyklen(key), (QList<int>{5, 15}), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(lauf.fenster()->Datenantwort->SpoolWartend(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend(), 0, 30000);
         TSpooleintrag e;
         QVERIFY(SpoolzeileLesen(TempAppPath::lesen(abgewieseneDatei()).trimmed(), e));
         QCOMPARE(e.Satz.STRANG, 40000);
-        QVERIFY(!lauf.fenster()->Datenantwort->DatenbankGestoert());
+        QVERIFY(!lauf.fenster()->Datenantwort()->DatenbankGestoert());
     }
 
     // The database is away and the spool file cannot be written (a folder stands in its
