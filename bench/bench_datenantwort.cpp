@@ -4,6 +4,7 @@
 // (generated inside the database) and their ratio. Targets: median under 3 ms, ratio at most
 // 1.5.
 // Usage: bench_datenantwort [rows] [replies]   (defaults 1000000 and 1000)
+#include "../tests/support/Pruefversuch.h"
 #include "../tests/support/TempAppPath.h"
 #include "../tests/support/TempDatabase.h"
 #include "Messdatenfueller.h"
@@ -26,14 +27,11 @@ double median(std::vector<double> werte) {
     return werte.empty() ? 0 : werte[werte.size() / 2];
 }
 
-qint32 neuerVersuch(TDM418 &dm, TempDatabase &db, const QString &nr) {
-    TVersuchskopfDaten k;
-    InitVersuchskopf(k, true);
-    k.VERSUCHSNR = nr;
-    for (int p : Pruefplaetze)
-        k.BELEGUNG_AKTUELL[p] = true;
-    dm.SpeichereVersuchskopf(k, true);
-    return db.wert(QStringLiteral("SELECT MAX(AUFTRAGKEY) FROM AUFTRAEGE")).toInt();
+// A test with every position fitted, stored as a new row; its key.
+qint32 neuerVersuch(TDM418 &dm, const QString &nr) {
+    TVersuchskopfDaten k =
+        Pruefversuchskopf(nr, QList<int>(Pruefplaetze.begin(), Pruefplaetze.end()), 0);
+    return PruefversuchSpeichern(dm, k);
 }
 
 // A data reply of record n: one DUT of the 18 and its string, every value present.
@@ -54,6 +52,8 @@ double messen(TDM418 &dm, qint32 key, int erster, int anzahl) {
     TVersuchskopfDaten kopf;
     TMessdatensatz satz;
     TAnlagenzustand anlage;
+    // The stand holds every record the benchmark hands in (as its status replies would say).
+    anlage.Datensaetze_Anlage = erster + anzahl;
     QStringList eichliste;
     dm.LadeVersuchskopf(key, kopf);
     TDatenantwort da(kopf, satz, anlage, eichliste, &dm, LeseSpooleinstellungen());
@@ -66,6 +66,9 @@ double messen(TDM418 &dm, qint32 key, int erster, int anzahl) {
         da.Datenantwort(a);
         ms.push_back(double(uhr.nsecsElapsed()) / 1e6);
     }
+    if (da.AbgewieseneAntworten() > 0)
+        std::printf("WARNUNG: %lld Antworten abgewiesen\n",
+                    static_cast<long long>(da.AbgewieseneAntworten()));
     if (da.SpoolWartend() > 0)
         std::printf("WARNUNG: %lld Datensätze im Zwischenspeicher\n",
                     static_cast<long long>(da.SpoolWartend()));
@@ -117,8 +120,8 @@ int main(int argc, char **argv) {
     }
     TDM418 dm(db.zugang());
     if (!dm.DataModuleCreate()) return 1;
-    const qint32 leer = neuerVersuch(dm, db, QStringLiteral("Leer"));
-    const qint32 lang = neuerVersuch(dm, db, QStringLiteral("Lang"));
+    const qint32 leer = neuerVersuch(dm, QStringLiteral("Leer"));
+    const qint32 lang = neuerVersuch(dm, QStringLiteral("Lang"));
 
     QElapsedTimer uhr;
     uhr.start();

@@ -10,6 +10,7 @@
 // `bench_flut [FLOOD_SECONDS] [MB_PER_SECOND]` (defaults 60 and 4).
 #include "Antwortumgebung.h"
 #include "Bedienprogramm.h"
+#include "Benchausgabe.h"
 #include "FirebirdServer.h"
 #include "Pruefversuch.h"
 #include "ServerDatenbank.h"
@@ -31,17 +32,6 @@
 #include <functional>
 
 namespace {
-
-void ausgabe(const QString &text) {
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
-
-qint64 jetzt() {
-    static QElapsedTimer uhr;
-    if (!uhr.isValid()) uhr.start();
-    return uhr.elapsed();
-}
 
 // Lets the peer and the measurement run for a while, the program measured every second.
 void laufen(int ms, Bedienprogramm &programm, const std::function<void()> &jedeSekunde = {}) {
@@ -200,10 +190,6 @@ private:
     QTimer flutTakt_;
 };
 
-QString mb(double kb) {
-    return QString::number(kb / 1024.0, 'f', 1) + QStringLiteral(" MB");
-}
-
 QString ziel(bool erreicht) {
     return erreicht ? QStringLiteral("ok") : QStringLiteral("MISSED");
 }
@@ -231,13 +217,8 @@ int main(int argc, char *argv[]) {
     zugang.Datenbank = server.adresse(datei);
     zugang.Benutzer = QStringLiteral("SYSDBA");
     zugang.Passwort = server.passwort();
-    qint32 key = 0;
-    {
-        TDM418 dm(zugang);
-        TVersuchskopfDaten kopf = Pruefversuchskopf(QStringLiteral("FLUT"), {1, 2, 11, 21}, 0);
-        if (dm.DataModuleCreate()) key = PruefversuchSpeichern(dm, kopf);
-        dm.DataModuleDestroy();
-    }
+    TVersuchskopfDaten kopf = Pruefversuchskopf(QStringLiteral("FLUT"), {1, 2, 11, 21}, 0);
+    qint32 key = PruefversuchAnlegen(zugang, kopf);
     if (key <= 0) {
         ausgabe(QStringLiteral("cannot store the test"));
         return 1;

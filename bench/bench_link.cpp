@@ -80,10 +80,10 @@ void programmende(TStandLink &link) {
         qint64 gesetzt = 0;
         QTimer::singleShot(150 + 37 * i, [&] {
             Programmende = true;
-            gesetzt = TStandLink::Zaehlerstand();
+            gesetzt = Zaehlerstand();
         });
         link.sendandwait(QStringLiteral("A;"));
-        ms.push_back(double(TStandLink::Zaehlerstand() - gesetzt));
+        ms.push_back(double(Zaehlerstand() - gesetzt));
     }
     std::sort(ms.begin(), ms.end());
     std::printf("%-44s median %9.0f ms   max %9.0f ms\n", "wait ends after the program's end",

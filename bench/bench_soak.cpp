@@ -8,6 +8,7 @@
 #include "link/Parametertelegramm.h"
 
 #include "Bedienprogramm.h"
+#include "Benchausgabe.h"
 #include "Pruefversuch.h"
 #include "Satzbilanz.h"
 #include "StandProzess.h"
@@ -25,11 +26,6 @@
 #include <numeric>
 
 namespace {
-
-void ausgabe(const QString &text) {
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
 
 // Lets events run for a while (the stand process's output is read by its object).
 void warten(int ms) {
@@ -75,12 +71,7 @@ int main(int argc, char *argv[]) {
     }
     // An open-ended test; the run ends it with "B".
     TVersuchskopfDaten kopf = Pruefversuchskopf(QStringLiteral("SOAK"), {1, 2, 11, 21}, 0);
-    qint32 key = 0;
-    {
-        TDM418 dm(db.zugang());
-        if (dm.DataModuleCreate()) key = PruefversuchSpeichern(dm, kopf);
-        dm.DataModuleDestroy();
-    }
+    qint32 key = PruefversuchAnlegen(db.zugang(), kopf);
     db.trennen();
     if (key <= 0) {
         ausgabe(QStringLiteral("cannot store the test"));

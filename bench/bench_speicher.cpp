@@ -6,6 +6,7 @@
 // the growth beside the goal "peak < 200 MB above idle".
 // `bench_speicher [ROWS]`.
 #include "Bedienprogramm.h"
+#include "Benchausgabe.h"
 #include "Messdatenfueller.h"
 #include "Pruefversuch.h"
 #include "Statusantwort.h"
@@ -24,17 +25,6 @@
 #include <functional>
 
 namespace {
-
-void ausgabe(const QString &text) {
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
-
-qint64 jetzt() {
-    static QElapsedTimer uhr;
-    if (!uhr.isValid()) uhr.start();
-    return uhr.elapsed();
-}
 
 // A stand in mode 3 that holds no records of its own: every status poll is answered with the
 // test key of the moment (0: none), every other command acknowledged.
@@ -98,10 +88,6 @@ bool warten(int ms, Bedienprogramm &programm, const std::function<bool()> &bedin
     return bedingung();
 }
 
-QString mb(double kb) {
-    return QString::number(kb / 1024.0, 'f', 1) + QStringLiteral(" MB");
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -118,12 +104,7 @@ int main(int argc, char *argv[]) {
     for (int p : Pruefplaetze)
         alle << p;
     TVersuchskopfDaten kopf = Pruefversuchskopf(QStringLiteral("SPEICHER"), alle, 0);
-    qint32 key = 0;
-    {
-        TDM418 dm(db.zugang());
-        if (dm.DataModuleCreate()) key = PruefversuchSpeichern(dm, kopf);
-        dm.DataModuleDestroy();
-    }
+    qint32 key = PruefversuchAnlegen(db.zugang(), kopf);
     db.trennen();
     if (key <= 0 || !MessdatenFuellen(db.pfad(), key, zeilen)) {
         ausgabe(QStringLiteral("cannot store the test"));

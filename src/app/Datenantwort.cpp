@@ -263,7 +263,7 @@ void TDatenantwort::antwortAbweisen(const QString &nutzdaten, const QString &gru
         meldung(text);
         return;
     }
-    const qint64 jetzt = TStandLink::Zaehlerstand();
+    const qint64 jetzt = Zaehlerstand();
     if (m_letzteAbweisung >= 0 && jetzt - m_letzteAbweisung < m_e.Meldeabstand) {
         ++m_abweisungenUngemeldet;
         return;
@@ -344,7 +344,7 @@ TDatenantwort::TEinfuegen TDatenantwort::speichern(bool messwerte, qint32 datens
     if (m_dm && m_dm->LetzteFehlerart() == TFehlerart::Satz)
         m_naechsterVersuch = 0;
     else
-        fehlschlag(TStandLink::Zaehlerstand());
+        fehlschlag(Zaehlerstand());
     return ergebnis == SpeichernFehlgeschlagen ? TEinfuegen::Fehlgeschlagen : TEinfuegen::Gespoolt;
 }
 
@@ -463,7 +463,7 @@ void TDatenantwort::nachliefern(bool erzwingen) {
     // A hook that lets window messages run may bring the tick back in here.
     if (m_liefert) return;
     const QScopedValueRollback<bool> liefert(m_liefert, true);
-    const qint64 jetzt = TStandLink::Zaehlerstand();
+    const qint64 jetzt = Zaehlerstand();
     if (!erzwingen && jetzt < m_naechsterVersuch) {
         wartendMelden(jetzt);
         return;
@@ -481,7 +481,7 @@ void TDatenantwort::nachliefern(bool erzwingen) {
     while (!m_spool.Leer()) {
         const TLieferung l = kopfLiefern();
         if (l == TLieferung::Fehler) {
-            fehlschlag(TStandLink::Zaehlerstand());
+            fehlschlag(Zaehlerstand());
             return;
         }
         if (l == TLieferung::Geliefert) ++m_nachgetragen;
@@ -655,7 +655,7 @@ void TDatenantwort::log(const QString &text) {
 void TDatenantwort::datenFehler(const QString &grund, const QString &nutzdaten) {
     const QString zeile = m_datenFehler.Melden(
         QStringLiteral("Datensatz nicht verarbeitet (%1): D%2").arg(grund, nutzdaten.left(200)),
-        TStandLink::Zaehlerstand());
+        Zaehlerstand());
     if (!zeile.isEmpty()) log(zeile);
 }
 

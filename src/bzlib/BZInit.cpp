@@ -7,9 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 
 #include <exception>
 
@@ -18,11 +18,6 @@ namespace {
 const QString sPath = QStringLiteral("PATH");
 const QString sProgramm = QStringLiteral("PROGRAMM");
 const QString sExterne = QStringLiteral("ExterneProgramme");
-
-QElapsedTimer &uhr() {
-    static QElapsedTimer timer;
-    return timer;
-}
 
 bool stopp(const QString &text) {
     Meldungsbox(TBoxArt::Frage, text, TBoxKnoepfe::Ok);
@@ -405,8 +400,11 @@ void OrdnerAnlegen(const QString &pfad) {
 }
 
 qint64 Zaehlerstand() {
-    if (!uhr().isValid()) uhr().start();
-    return uhr().elapsed();
+    // Far from 0, so that a time stamp still 0 (never set) lies further back than any time-out.
+    constexpr qint64 Vorlauf = qint64(1) << 40;
+    return Vorlauf + std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
 }
 
 bool PathInit() {

@@ -48,7 +48,9 @@ inline QStringList Externe_Programme;
 // Command-line parameters without the program name; the first one names the day log.
 inline QStringList Programmparameter;
 
-// The steady clock of all waits and link timing: one count is one millisecond.
+// The program's one steady clock (waits, link timing, message intervals): milliseconds of a
+// monotonic clock, far from 0, so that a time stamp never set (0) lies further back than any
+// time-out.
 inline double ZaehlerProMikrosekunde = 0.001;
 inline qint64 ZaehlerProMillisekunde = 1;
 qint64 Zaehlerstand();

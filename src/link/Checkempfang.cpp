@@ -3,6 +3,8 @@
 #include "link/Antwortfelder.h"
 #include "link/StandLink.h"
 
+#include "bzlib/BZInit.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 

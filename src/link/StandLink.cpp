@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <utility>
 
 namespace {
@@ -84,12 +83,6 @@ TStandLink::~TStandLink() {
 
 // The monotonic clock starts near the machine's start; the offset puts a reading of 0 further
 // back than any time-out, so that a link that never saw activity counts as silent for long.
-qint64 TStandLink::Zaehlerstand() {
-    using namespace std::chrono;
-    constexpr qint64 Vorlauf = qint64(1) << 40;
-    return Vorlauf + duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void TStandLink::Einstellen(const TLinkeinstellungen &e) {
     m_host = e.IPAdresse;
     Logzeile(0, QStringLiteral("IPAdr ") + m_host);

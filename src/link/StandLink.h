@@ -105,10 +105,6 @@ public:
     bool ZeitSenden() const { return m_zeitSenden; }
     const TEmpfangspuffer &Empfangspuffer() const { return m_empfangspuffer; }
 
-    // Milliseconds of a monotonic clock; the link's times are readings of it. 0 lies further
-    // back than any time-out.
-    static qint64 Zaehlerstand();
-
     // The plant state and the live DUT values, filled by status replies and shared with the
     // displays and the data reply, which read and mark them.
     TAnlagenzustand Anlage;

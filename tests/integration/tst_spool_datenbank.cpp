@@ -158,7 +158,7 @@ private slots:
         // told, not a failed insert.
         QVERIFY(u->logMit(QStringLiteral("Fehler beim Speichern von Zyklusdaten")).isEmpty());
         QCOMPARE(u->logMit(TextDatenbankGestoert).size(), 1);
-        QCOMPARE(u->logMit(QStringLiteral("warten auf die Datenbank")).size(), 1);
+        QCOMPARE(u->logMit(QStringLiteral(" auf die Datenbank (")).size(), 1);
         QCOMPARE(u->Versuchskopf.ANZAHLDATENSAETZE, 15);
         QCOMPARE(u->chart.size(), 15);
 

@@ -36,3 +36,12 @@ inline qint32 PruefversuchSpeichern(TDM418 &dm, TVersuchskopfDaten &k) {
         if (a.VERSUCHSNR == k.VERSUCHSNR) return a.AUFTRAGKEY;
     return 0;
 }
+
+// The test stored through a data module of its own, which lets go of the file again; its key,
+// 0 when it could not be stored.
+inline qint32 PruefversuchAnlegen(const TDatenbankZugang &zugang, TVersuchskopfDaten &k) {
+    TDM418 dm(zugang);
+    const qint32 key = dm.DataModuleCreate() ? PruefversuchSpeichern(dm, k) : 0;
+    dm.DataModuleDestroy();
+    return key;
+}
