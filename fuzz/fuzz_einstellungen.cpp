@@ -36,16 +36,22 @@ QByteArray lies(const QString &datei) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The named-value table as a start begins it: the macros of the two folders the start knows
+// before it reads a setting.
+void tabelleWieBeimStart() {
+    ClearGlobalValues();
+    SetGlobalValue(QStringLiteral("PATH.AppPath"), AppPath);
+    SetGlobalValue(QStringLiteral("PATH.Configpath"), Configpath);
+}
+
 // Every global the settings code keeps between calls goes back to its state before a start.
 void zuruecksetzen() {
     IniFreigeben();
-    ClearGlobalValues();
     Formate() = TFormate();
     QDir(Configpath).removeRecursively();
     QDir().mkpath(Configpath);
     IniFileName = Configpath + QStringLiteral("/MORVALDE.INI");
-    SetGlobalValue(QStringLiteral("PATH.AppPath"), AppPath);
-    SetGlobalValue(QStringLiteral("PATH.Configpath"), Configpath);
+    tabelleWieBeimStart();
 }
 
 QString gleitzahl(double w) {
@@ -111,7 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     IniOpen();
     if (!IniIstOffen()) fehler("settings not open");
     const QString erster = lesen();
+    // The next start: the file read again, and the named-value table as a start begins it (a
+    // value naming its own macro, "Datapath=$DATAPATH...", expands once the first read has
+    // entered that macro, as the program's next start does not).
     IniReload();
+    tabelleWieBeimStart();
     const QString zweiter = lesen();
     if (erster != zweiter) fehler("reads differ after reload:", erster + "\n   " + zweiter);
     IniFreigeben();
