@@ -63,10 +63,10 @@ int main(int argc, char *argv[]) {
     QElapsedTimer uhr;
     for (int n = 0; n < runden; ++n) {
         const QString text = Statusantwort(n);
-        fenster.Link.Sende(QStringLiteral("Z"));
+        fenster.Link().Sende(QStringLiteral("Z"));
         uhr.start();
-        fenster.Link.Hooks.CheckAnlagenanzeige = {};
-        fenster.Link.Empfangen(text);
+        fenster.Link().Hooks.CheckAnlagenanzeige = {};
+        fenster.Link().Empfangen(text);
         antwort.push_back(uhr.nsecsElapsed() / 1000.0);
         uhr.start();
         fenster.CheckAnlagenanzeige();
@@ -74,16 +74,16 @@ int main(int argc, char *argv[]) {
         QApplication::processEvents(); // paint what changed, as the event loop would
     }
     Programmende = false;
-    fenster.Link.TaktAnhalten();
+    fenster.Link().TaktAnhalten();
     // A silence limit beyond any silence: the offline tick does not reconnect.
     TLinkeinstellungen e;
     e.Timeout = qint64(1) << 50;
-    fenster.Link.Einstellen(e);
+    fenster.Link().Einstellen(e);
     for (int n = 0; n < runden; ++n) {
         uhr.start();
-        fenster.Link.ConnTimerTimer();
+        fenster.Link().ConnTimerTimer();
         leerlauf.push_back(uhr.nsecsElapsed() / 1000.0);
-        fenster.Link.TaktAnhalten();
+        fenster.Link().TaktAnhalten();
     }
     std::printf("status reply, cut and read:          median %8.1f us\n", median(antwort));
     std::printf("panel and 18 DUT displays refreshed: median %8.1f us\n", median(panel));

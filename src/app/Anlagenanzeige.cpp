@@ -2,6 +2,8 @@
 // fields and the DUT displays, all brought up to date from the plant state in one call.
 #include "app/uFoMainErfassung.h"
 
+#include "app/Bedienregeln.h"
+
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/platform.h"
@@ -24,31 +26,7 @@
 
 namespace {
 
-const QColor Silber(0xC0, 0xC0, 0xC0);
-const QColor Grau(0x80, 0x80, 0x80);
-const QColor Fuchsia(0xFF, 0, 0xFF);
-const QColor Gelb(0xFF, 0xFF, 0);
 const QColor Lime(0, 0xFF, 0);
-const QColor Rot(0xFF, 0, 0);
-
-QString MitEinerStelle(double wert, const char *einheit) {
-    return FloatToStrNk(1, wert) + QLatin1Char(' ') + QString::fromUtf8(einheit);
-}
-
-QColor Panelfarbe(const TAnlagenzustand &a) {
-    if (a.Anlagenstatus == 0) return Silber;
-    if (a.Anlagenstatus != 1) return Rot;
-    switch (a.Betriebsart) {
-    case 1:
-        return Fuchsia;
-    case 2:
-        return Gelb;
-    case 3:
-        return Lime;
-    default:
-        return Grau;
-    }
-}
 
 } // namespace
 
@@ -61,8 +39,8 @@ void TFoMainErfassung::CheckAnlagenanzeige() {
     zeigeStatusgrid();
     zeigeFehlerlabel();
     faerbeGroupVersuch();
-    if (Anlage.NeuerStatus) zeigeLivewerte();
-    Anlage.NeuerStatus = false;
+    if (m_anlage.NeuerStatus) zeigeLivewerte();
+    m_anlage.NeuerStatus = false;
     emit AnlagenanzeigeAktualisiert();
 }
 
@@ -90,27 +68,23 @@ void TFoMainErfassung::AnzeigeTimerTimer() {
 
 void TFoMainErfassung::ZeigeDebuglisting() {
     Debuglisting->clear();
-    Debuglisting->addItems(Link.Debuglisting());
+    Debuglisting->addItems(m_link.Debuglisting());
     Debuglisting->scrollToBottom();
     emit DebuglistingAktualisiert();
 }
 
 void TFoMainErfassung::zeigeLinkstatus() {
-    if (Link.isonline()) {
-        StatusLed->setLit(true);
-        StatusLed->setCaption(Anlagenstatustexte[getAnlagenstatus(Anlage.Anlagenstatus)]);
-        LabBetriebsart->setText(Betriebsarttexte[getBetriebsart(Anlage.Betriebsart)]);
-        return;
-    }
-    StatusLed->setLit(false);
-    StatusLed->setCaption(QStringLiteral("Offline"));
-    LabBetriebsart->clear();
+    const TLinkanzeige l = Linkanzeige(m_anlage, m_link.isonline());
+    StatusLed->setLit(l.Leuchtet);
+    StatusLed->setCaption(l.Ledtext);
+    LabBetriebsart->setText(l.Betriebsart);
+    if (l.Leuchtet) return;
     Uhrzeit->setEnabled(false);
     Uhrzeit->setText(QStringLiteral("--:--"));
 }
 
 void TFoMainErfassung::zeigeVersuchsnummer() {
-    if (Anlage.VersuchAktiv) {
+    if (m_anlage.VersuchAktiv) {
         EDVersuchsnr->setText(Versuchskopf.VERSUCHSNR);
         EDVersuchsnr->show();
         LookupVersuchsnr->hide();
@@ -124,40 +98,21 @@ void TFoMainErfassung::zeigeVersuchsnummer() {
 }
 
 void TFoMainErfassung::schalteBefehlsknoepfe() {
-    const bool alle = EntwicklungsumgebungAktiv;
-    const bool online = Link.isonline();
-    const bool aktiv = Anlage.VersuchAktiv;
-    const bool eich = Versuchskopf.KALIBRIERWERTE_VORHANDEN;
-    const int art = Anlage.Betriebsart;
-    BtnParamsenden->setEnabled(alle || (online && Versuchskopf.AUFTRAGKEY > 0 && art < 3));
-    BtnVorlauf->setEnabled(alle || (aktiv && eich && art == 0));
-    BtnAufzeichnen->setEnabled(alle || (aktiv && eich && art == 2));
-    BtnVersuchstoppen->setEnabled(alle || (aktiv && art > 0));
-    BtnMemoryloeschen->setEnabled(alle || (aktiv && art == 0));
-    BtnNeuerVersuch->setEnabled(alle || !aktiv);
-    BtnEichkurve->setEnabled(alle || (aktiv && art == 0));
-    BtnVersuchbeenden->setEnabled(alle || (aktiv && art > 0));
+    const TBefehlsfreigabe f =
+        Befehlsfreigabe(m_anlage, m_link.isonline(), Versuchskopf, EntwicklungsumgebungAktiv);
+    BtnParamsenden->setEnabled(f.Paramsenden);
+    BtnVorlauf->setEnabled(f.Vorlauf);
+    BtnAufzeichnen->setEnabled(f.Aufzeichnen);
+    BtnVersuchstoppen->setEnabled(f.Versuchstoppen);
+    BtnMemoryloeschen->setEnabled(f.Memoryloeschen);
+    BtnNeuerVersuch->setEnabled(f.NeuerVersuch);
+    BtnEichkurve->setEnabled(f.Eichkurve);
+    BtnVersuchbeenden->setEnabled(f.Versuchbeenden);
 }
 
 void TFoMainErfassung::zeigeStatusgrid() {
-    const TAnlagenzustand &a = Anlage;
-    QString lauda = a.LaudaStoerung ? QStringLiteral("Störung") : QString();
-    if (!a.LaudaBereit)
-        lauda = a.KuehlwasserFehlt ? QStringLiteral("nicht bereit, Kühlwasser fehlt")
-                                   : QStringLiteral("nicht bereit");
-    const QString werte[10] = {
-        QStringLiteral("%1 / %2").arg(a.Datensaetze_Anlage).arg(a.Counter_Anlage),
-        lauda,
-        a.LaudaSiOK ? QStringLiteral("OK") : QStringLiteral("Fehler"),
-        a.SchutztuerVerriegelt ? QStringLiteral("Verriegelt") : QStringLiteral("Offen"),
-        a.NetzteilSiOK ? QStringLiteral("OK") : QStringLiteral("Fehler"),
-        a.DruckluftOK ? QStringLiteral("OK") : QStringLiteral("fehlt"),
-        a.SchluesselAktiv ? QStringLiteral("Aktiv") : QString(),
-        MitEinerStelle(a.Iststrom, "A"),
-        MitEinerStelle(a.Temp_Ruecklauf, "°C"),
-        MitEinerStelle(a.Temp_PKWVorlauf, "°C"),
-    };
-    for (int n = 0; n < 10; ++n)
+    const std::array<QString, 10> werte = Statusgridtexte(m_anlage);
+    for (int n = 0; n < int(werte.size()); ++n)
         StatusAnzeige->item(0, n)->setText(werte[n]);
 }
 
@@ -169,40 +124,23 @@ void TFoMainErfassung::setzeFehlerfarben(const QColor &text, const QColor &hinte
 }
 
 void TFoMainErfassung::zeigeFehlerlabel() {
-    if (Anlage.Fehlercode < 0) return;
-    if (Anlage.Fehlercode > 0) {
-        QString text = get_Ereignis_or_Fehler_text(Anlage.Fehlercode);
-        if (Anlage.Fehlerort > 0) text += QLatin1Char(' ') + FehlerortText(Anlage.Fehlerort);
-        LABFehler->setText(text);
-        return;
-    }
-    const bool ohneGrenzen = !Versuchskopf.GRENZEN_AKTIV;
-    if (ohneGrenzen && (Anlage.Betriebsart == 2 || Anlage.Betriebsart == 3)) {
-        LABFehler->setText(QStringLiteral("Versuchsüberwachung inaktiv!"));
-        setzeFehlerfarben(Qt::white, Rot);
-        UeberwachungBlinken = Anlage.Betriebsart == 3;
-        return;
-    }
-    LABFehler->clear();
-    setzeFehlerfarben(Qt::white, SystemFarbe(15));
-    UeberwachungBlinken = false;
+    const TFehleranzeige f = Fehleranzeige(m_anlage, Versuchskopf);
+    if (!f.Aendern) return;
+    LABFehler->setText(f.Text);
+    if (!f.FarbenSetzen) return;
+    setzeFehlerfarben(f.Textfarbe, f.Hintergrund);
+    UeberwachungBlinken = f.Blinken;
 }
 
 void TFoMainErfassung::BlinktimerTimer() {
     if (!UeberwachungBlinken) return;
-    const QColor text = LABFehler->palette().color(QPalette::WindowText);
-    if (text == QColor(Qt::white))
-        setzeFehlerfarben(Rot, SystemFarbe(15));
-    else if (text == Rot)
-        setzeFehlerfarben(Qt::white, Rot);
+    QColor text, hintergrund;
+    if (Blinkschritt(LABFehler->palette().color(QPalette::WindowText), text, hintergrund))
+        setzeFehlerfarben(text, hintergrund);
 }
 
 void TFoMainErfassung::faerbeGroupVersuch() {
-    QColor farbe;
-    if (Anlage.VersuchAktiv)
-        farbe = Panelfarbe(Anlage);
-    else if (Versuchskopf.AUFTRAGKEY > 0)
-        farbe = SystemFarbe(15);
+    const QColor farbe = Versuchsfarbe(m_anlage, Versuchskopf);
     GroupVersuchRahmen->setVisible(farbe.isValid());
     if (farbe.isValid()) Kopfpanel->SetzeFarbe(farbe);
 }
@@ -217,18 +155,18 @@ void TFoMainErfassung::zeigeLivewerte() {
             feld->setValueColor(hell ? Lime : QColor(Qt::white));
         }
         temp->setEmpty(!hell);
-        if (hell) temp->setValue(Anlage.Strangtemperatur[strang]);
-        const bool stromZeigen = hell && Anlage.AktiverStrang == strang;
+        if (hell) temp->setValue(m_anlage.Strangtemperatur[strang]);
+        const bool stromZeigen = hell && m_anlage.AktiverStrang == strang;
         strom->setEmpty(!stromZeigen);
-        if (stromZeigen) strom->setValue(Anlage.Iststrom);
+        if (stromZeigen) strom->setValue(m_anlage.Iststrom);
     }
     const int bauteilart = Kopfpanel->Bauteilart();
     for (int i = 1; i <= MaxPosition; ++i) {
         TGroupanzeige2 *anzeige = Gruppenanzeigen[i];
         if (!anzeige) continue;
-        const bool blinken = Anlage.AktiverPruefling == i && Anlage.Anlagenstatus == 1;
+        const bool blinken = m_anlage.AktiverPruefling == i && m_anlage.Anlagenstatus == 1;
         const int bild = Versuchskopf.BELEGUNG_AKTUELL[i] ? bauteilart : 0;
-        anzeige->setvalues(blinken, Bauteilwerte[i], bild);
+        anzeige->setvalues(blinken, m_bauteilwerte[i], bild);
     }
 }
 

@@ -35,7 +35,7 @@ void TFoMainErfassung::verbindeBefehle() {
 // the next panel refresh after the reply decides its state again.
 void TFoMainErfassung::einfacherBefehl(QPushButton *knopf, const QString &befehl) {
     knopf->setEnabled(false);
-    Link.sendandwait(befehl);
+    m_link.sendandwait(befehl);
 }
 
 void TFoMainErfassung::BtnVorlaufClick() {
@@ -58,12 +58,12 @@ void TFoMainErfassung::BtnEichkurveClick() {
     BtnEichkurve->setEnabled(false);
     Charts->Eichkurvenloeschen();
     Eichkurve_Starten(Versuchskopf, Eichdatenliste);
-    Link.sendandwait(BefehlEichkurve);
+    m_link.sendandwait(BefehlEichkurve);
 }
 
 // A recording stand takes no parameters; nothing is saved or sent then.
 bool TFoMainErfassung::parameterGesperrt() {
-    if (!Link.Daueraufzeichnung()) return false;
+    if (!m_link.Daueraufzeichnung()) return false;
     // The message names the test shown; the hidden picker may still hold an older choice.
     ErrInfo(QStringLiteral("Parameter für Auftrag ") + Versuchskopf.VERSUCHSNR +
             QStringLiteral(" können nicht übertragen werden."));
@@ -97,8 +97,8 @@ void TFoMainErfassung::BtnParameterStartClick() {
     }
     speichereKopf();
     Record2Anzeige();
-    if (Link.isonline())
-        Link.sendandwait(Parametertelegramm(
+    if (m_link.isonline())
+        m_link.sendandwait(Parametertelegramm(
             Versuchskopf, {TAU_Eichkurvenbestimmung, Zyklusdauer_Eichkurvenbestimmung}));
 }
 

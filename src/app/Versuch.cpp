@@ -68,9 +68,9 @@ void TFoMainErfassung::baueKopfpanelUndCharts() {
         seite->addAction(Charts->AktionSetup);
         seite->addAction(Charts->AktionVorlaufLoeschen);
     }
-    Link.Hooks.tvj = [this](int position, double vm) { return tvj(Versuchskopf, position, vm); };
-    Link.Hooks.VorlaufpunkteAnhaengen = [this] {
-        Charts->VorlaufpunkteAnhaengen(Anlage, Bauteilwerte);
+    m_link.Hooks.tvj = [this](int position, double vm) { return tvj(Versuchskopf, position, vm); };
+    m_link.Hooks.VorlaufpunkteAnhaengen = [this] {
+        Charts->VorlaufpunkteAnhaengen(m_anlage, m_bauteilwerte);
     };
     connect(LookupVersuchsnr, &QComboBox::textActivated, this,
             [this] { LookupVersuchsnrSelectionChange(); });
@@ -89,21 +89,21 @@ void TFoMainErfassung::DatenmodulVerbunden() {
     });
     AssignAuftragsliste();
 
-    Datenantwort = new TDatenantwort(Versuchskopf, Messdatensatz, Anlage, Eichdatenliste, DM418,
-                                     LeseSpooleinstellungen());
-    TDatenantwortHooks &h = Datenantwort->Hooks;
-    h.LadeVersuch = [this](qint32 key) { Link.StandVersuchLaden(key); };
+    m_datenantwort = new TDatenantwort(Versuchskopf, Messdatensatz, m_anlage, Eichdatenliste, DM418,
+                                       LeseSpooleinstellungen());
+    TDatenantwortHooks &h = m_datenantwort->Hooks;
+    h.LadeVersuch = [this](qint32 key) { m_link.StandVersuchLaden(key); };
     h.CheckAnlagenanzeige = [this] { AnlagenanzeigeAnfordern(); };
     h.Record2Anzeige = [this] { Record2Anzeige(); };
     h.addNewvaluestoChart = [this](const TMessdatensatz &satz) {
         Charts->addNewvaluestoChart(satz);
     };
     h.Refresh_Eichkurven = [this] { Charts->Refresh_Eichkurven(); };
-    h.Logzeile = [this](int art, const QString &text) { Link.Logzeile(art, text); };
-    h.EichdatenAnfordernLoeschen = [this] { Link.EichdatenAnfordernLoeschen(); };
-    Link.Hooks.Datenantwort = [this](const QString &p) { Datenantwort->Datenantwort(p); };
-    Link.Hooks.Eichantwort = [this](const QString &p) { Datenantwort->Eichantwort(p); };
-    Datenantwort->SpoolStart();
+    h.Logzeile = [this](int art, const QString &text) { m_link.Logzeile(art, text); };
+    h.EichdatenAnfordernLoeschen = [this] { m_link.EichdatenAnfordernLoeschen(); };
+    m_link.Hooks.Datenantwort = [this](const QString &p) { m_datenantwort->Datenantwort(p); };
+    m_link.Hooks.Eichantwort = [this](const QString &p) { m_datenantwort->Eichantwort(p); };
+    m_datenantwort->SpoolStart();
 }
 
 void TFoMainErfassung::Record2Anzeige() {
@@ -179,7 +179,7 @@ void TFoMainErfassung::LadefehlerMelden(qint32 AUFTRAGKEY) {
 }
 
 void TFoMainErfassung::AssignAuftragsliste() {
-    if (Anlage.AnlagenAuftragskey > 0 || !DM418) return;
+    if (m_anlage.AnlagenAuftragskey > 0 || !DM418) return;
     const QStringList nummern = Auftragsnummern(DM418->Auftragsliste);
     QStringList jetzt;
     for (int i = 0; i < LookupVersuchsnr->count(); ++i)

@@ -64,7 +64,7 @@ TBounds AlsBounds(const QRect &r) {
 } // namespace
 
 TFoMainErfassung::TFoMainErfassung(QWidget *parent)
-    : QMainWindow(parent), Anlage(Link.Anlage), Bauteilwerte(Link.Bauteilwerte) {
+    : QMainWindow(parent), m_anlage(m_link.Anlage), m_bauteilwerte(m_link.Bauteilwerte) {
     setObjectName(QStringLiteral("FoMainErfassung"));
     // The window is left only through "Ende": no system menu, no close box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -79,8 +79,8 @@ TFoMainErfassung::~TFoMainErfassung() {
     // The chart object frees the pages it still owns; it goes while they all still exist.
     delete Charts;
     Charts = nullptr;
-    delete Datenantwort;
-    Datenantwort = nullptr;
+    delete m_datenantwort;
+    m_datenantwort = nullptr;
 }
 
 void TFoMainErfassung::FormCreate() {
@@ -118,18 +118,18 @@ void TFoMainErfassung::FormCreate() {
     PageControl->setTabVisible(PageControl->indexOf(TabLogging), DebugModus);
     schreibeStatuskopf();
 
-    Anlage.Datensaetze_Anlage = 0;
-    Anlage.Anlagenstatus = 0;
+    m_anlage.Datensaetze_Anlage = 0;
+    m_anlage.Anlagenstatus = 0;
     Versuchskopf.AUFTRAGKEY = 0;
     Versuchskopf.VERSUCHSSTATUS = false;
-    Anlage.AnlagenAuftragskey = 0;
+    m_anlage.AnlagenAuftragskey = 0;
 
     EDVersuchsnr->clear();
     EDVersuchsnr->hide();
     Eichdatenliste.clear();
 
     verbindeLink();
-    Link.Einstellen(linkeinstellungen);
+    m_link.Einstellen(linkeinstellungen);
 
     InitChartdaten(Chartdaten);
     InitVersuchskopf(Versuchskopf, true);
@@ -154,30 +154,31 @@ void TFoMainErfassung::FormCreate() {
 void TFoMainErfassung::verbindeLink() {
     m_anzeigeTimer.setSingleShot(true);
     connect(&m_anzeigeTimer, &QTimer::timeout, this, &TFoMainErfassung::AnzeigeTimerTimer);
-    Link.Hooks.CheckAnlagenanzeige = [this] { AnlagenanzeigeAnfordern(); };
-    connect(&Link, &TStandLink::StandAuftragGeaendert, this,
+    m_link.Hooks.CheckAnlagenanzeige = [this] { AnlagenanzeigeAnfordern(); };
+    connect(&m_link, &TStandLink::StandAuftragGeaendert, this,
             [this](qint32 key) { LadeVersuch(key); });
-    connect(&Link, &TStandLink::Meldung, this, [](const QString &text) { ErrInfo(text); });
-    Link.Hooks.VersuchskopfAuftragskey = [this] { return Versuchskopf.AUFTRAGKEY; };
-    Link.Hooks.VersuchskopfDatensaetze = [this] { return Versuchskopf.ANZAHLDATENSAETZE; };
-    Link.Hooks.Save_Status_For_ZDA = [this] {
+    connect(&m_link, &TStandLink::Meldung, this, [](const QString &text) { ErrInfo(text); });
+    m_link.Hooks.VersuchskopfAuftragskey = [this] { return Versuchskopf.AUFTRAGKEY; };
+    m_link.Hooks.VersuchskopfDatensaetze = [this] { return Versuchskopf.ANZAHLDATENSAETZE; };
+    m_link.Hooks.Save_Status_For_ZDA = [this] {
         // The tick also delivers records that wait for the database.
-        if (Datenantwort && !Programmende) Datenantwort->SpoolNachliefern();
+        if (m_datenantwort && !Programmende) m_datenantwort->SpoolNachliefern();
         if (!Programmende)
-            Statusdatei.Save_Status_For_ZDA(ZDAEingaben(Link.isonline(), Anlage,
+            Statusdatei.Save_Status_For_ZDA(ZDAEingaben(m_link.isonline(), m_anlage,
                                                         Versuchskopf.VERSUCHSSTATUS,
                                                         Versuchskopf.ANZAHLDATENSAETZE));
     };
-    connect(&Link, &TStandLink::DebuglistingGeaendert, this, [this] {
+    connect(&m_link, &TStandLink::DebuglistingGeaendert, this, [this] {
         m_listingGeaendert = true;
         AnzeigeTimerStarten();
     });
-    connect(&Link, &TStandLink::UhrzeitGeaendert, this, [this](const QString &uhrzeit) {
+    connect(&m_link, &TStandLink::UhrzeitGeaendert, this, [this](const QString &uhrzeit) {
         Uhrzeit->setText(uhrzeit);
         Uhrzeit->setEnabled(true);
     });
     connect(
-        &Link, &TStandLink::CanstatusGeaendert, this, [this](const QString &text, TCanfarbe farbe) {
+        &m_link, &TStandLink::CanstatusGeaendert, this,
+        [this](const QString &text, TCanfarbe farbe) {
             Canstatus->setText(text);
             const char *hintergrund = farbe == TCanfarbe::Rot    ? "red"
                                       : farbe == TCanfarbe::Gelb ? "yellow"
@@ -374,7 +375,8 @@ QWidget *TFoMainErfassung::baueLoggingseite() {
     auto *zeile = new QHBoxLayout;
     CheckStop = new QCheckBox(QStringLiteral("Anzeige stoppen"));
     CheckStop->setObjectName(QStringLiteral("CheckStop"));
-    connect(CheckStop, &QCheckBox::toggled, this, [this](bool an) { Link.setAnzeigeStoppen(an); });
+    connect(CheckStop, &QCheckBox::toggled, this,
+            [this](bool an) { m_link.setAnzeigeStoppen(an); });
     zeile->addWidget(CheckStop);
     zeile->addSpacing(20);
     zeile->addWidget(new QLabel(QStringLiteral("CAN:")));
@@ -481,7 +483,7 @@ void TFoMainErfassung::FormActivate() {
     move(x(), 0);
     setWindowTitle(Produkinfo);
     LABFehler->clear();
-    Anlage.VersuchAktiv = false;
+    m_anlage.VersuchAktiv = false;
     InitVersuchskopf(Versuchskopf, true);
     LookupVersuchsnr->clear();
     EDVersuchsnr->clear();
@@ -502,9 +504,9 @@ void TFoMainErfassung::FormActivate() {
         StatusAnzeige->setColumnWidth(
             n, IniReadIntegerBereich(QStringLiteral("mainform"), Spaltenschluessel(n),
                                      StatusAnzeige->columnWidth(n), schmalste, MaxSpaltenbreite));
-    Anlage.NeuerStatus = true;
+    m_anlage.NeuerStatus = true;
     CheckAnlagenanzeige();
-    Link.RestartConntimer();
+    m_link.RestartConntimer();
 }
 
 void TFoMainErfassung::changeEvent(QEvent *event) {
@@ -578,18 +580,18 @@ bool TFoMainErfassung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 void TFoMainErfassung::EndeBtnClick() {
     if (Programmende && closetimer.isActive()) return;
     Programmende = true;
-    Link.TaktAnhalten();
+    m_link.TaktAnhalten();
     closetimer.start();
 }
 
 void TFoMainErfassung::closetimerTimer() {
     Programmende = true;
-    Link.TaktAnhalten();
+    m_link.TaktAnhalten();
     closetimer.stop();
     Blinktimer.stop();
     if (DM418) DM418->DataModuleDestroy();
-    Link.Beenden();
-    for (int i = 0; i < 50 && !Link.Beendet(); ++i)
+    m_link.Beenden();
+    for (int i = 0; i < 50 && !m_link.Beendet(); ++i)
         Warte(100);
     // A question or message box still open would keep the program alive after the window.
     for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)

@@ -42,26 +42,24 @@ public:
     explicit TFoMainErfassung(QWidget *parent = nullptr);
     ~TFoMainErfassung() override;
 
-    // The link to the stand; its Anlage and Bauteilwerte are the plant state shown here.
-    TStandLink Link;
-    TAnlagenzustand &Anlage;
-    TBauteilwerteArray &Bauteilwerte;
+    // The link to the stand: the program's input, through which the plant state arrives (and
+    // where a test feeds replies in).
+    TStandLink &Link() { return m_link; }
+    const TStandLink &Link() const { return m_link; }
+    // The plant state shown here, as the last status reply left it.
+    const TAnlagenzustand &Anlage() const { return m_anlage; }
+    const TBauteilwerteArray &Bauteilwerte() const { return m_bauteilwerte; }
 
     TVersuchskopfDaten Versuchskopf;
-    TMessdatensatz Messdatensatz;
-    TChartDaten Chartdaten;
-    QStringList Eichdatenliste;
-    QString ExportPath;
-    QString ImportPath;
-    int TAU_Eichkurvenbestimmung = 100;
-    int Zyklusdauer_Eichkurvenbestimmung = 100;
-    bool NeuerVersuchOffen = false;
-    bool UeberwachungBlinken = false;
-    bool ErsteAktivierung = true;
-    TZDAStatusdatei Statusdatei;
 
-    // The DUT display of each position 1..26; null for 7..10 and 17..20.
-    std::array<TGroupanzeige2 *, MaxPosition + 1> Gruppenanzeigen{};
+    // After the first activation, which resets the header shown.
+    bool Aktiviert() const { return !ErsteAktivierung; }
+    // The warning "Versuchsüberwachung inaktiv!" blinks.
+    bool UeberwachungBlinkt() const { return UeberwachungBlinken; }
+    const QString &Exportpfad() const { return ExportPath; }
+    const QString &Importpfad() const { return ImportPath; }
+    // The records path; null until the data module is connected.
+    const TDatenantwort *Datenantwort() const { return m_datenantwort; }
 
     // Brings the plant status panel and the DUT displays up to date now.
     void CheckAnlagenanzeige();
@@ -102,7 +100,75 @@ public:
     void imgLogoClick();
     void BlinktimerTimer();
 
-    // Controls other parts and tests reach by the names the operator documentation uses.
+signals:
+    // After every refresh of the panel (CheckAnlagenanzeige) and of the debug listing.
+    void AnlagenanzeigeAktualisiert();
+    void DebuglistingAktualisiert();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The link to the stand; its Anlage and Bauteilwerte are the plant state shown here.
+    TStandLink m_link;
+    TAnlagenzustand &m_anlage;
+    TBauteilwerteArray &m_bauteilwerte;
+    TDatenantwort *m_datenantwort = nullptr;
+
+    TMessdatensatz Messdatensatz;
+    TChartDaten Chartdaten;
+    QStringList Eichdatenliste;
+    QString ExportPath;
+    QString ImportPath;
+    int TAU_Eichkurvenbestimmung = 100;
+    int Zyklusdauer_Eichkurvenbestimmung = 100;
+    bool NeuerVersuchOffen = false;
+    bool UeberwachungBlinken = false;
+    bool ErsteAktivierung = true;
+    TZDAStatusdatei Statusdatei;
+
+    QTimer closetimer;
+    QTimer Blinktimer;
+
+    void FormCreate();
+    void FormActivate();
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void FormClose();
+
+    QWidget *baueKopfleiste();
+    QWidget *baueLinkesPanel();
+    QWidget *baueRechtesPanel();
+    QWidget *baueStrangspalte(int strang);
+    QWidget *baueLoggingseite();
+    QPushButton *neuerBefehlsknopf(const QString &name, const QString &caption);
+    void verbindeLink();
+    void schreibeStatuskopf();
+    void zeigeLinkstatus();
+    void zeigeVersuchsnummer();
+    void schalteBefehlsknoepfe();
+    void zeigeStatusgrid();
+    void zeigeFehlerlabel();
+    void faerbeGroupVersuch();
+    void zeigeLivewerte();
+    void setzeFehlerfarben(const QColor &text, const QColor &hintergrund);
+    void klickeWennAktiv(QPushButton *knopf);
+    void baueKopfpanelUndCharts();
+    void verbindeBefehle();
+    void einfacherBefehl(QPushButton *knopf, const QString &befehl);
+    bool parameterGesperrt();
+    void speichereKopf();
+    void LadefehlerMelden(qint32 AUFTRAGKEY);
+    void AnzeigeTimerStarten();
+    void AnzeigeTimerTimer();
+    void ZeigeDebuglisting();
+
+    // The DUT display of each position 1..26; null for 7..10 and 17..20.
+    std::array<TGroupanzeige2 *, MaxPosition + 1> Gruppenanzeigen{};
+    // The controls, by the names the operator documentation uses (also their object names,
+    // by which tests find them the way an operator does).
     QTabWidget *PageControl = nullptr;
     QTableWidget *StatusAnzeige = nullptr;
     TLed *StatusLed = nullptr;
@@ -139,54 +205,6 @@ public:
     TMesstabelle *Messtabelle = nullptr;
     TFoDoku *FoDoku = nullptr;
     TFoNeuerVersuch *FoNeuerVersuch = nullptr;
-    TDatenantwort *Datenantwort = nullptr;
-
-    QTimer closetimer;
-    QTimer Blinktimer;
-
-signals:
-    // After every refresh of the panel (CheckAnlagenanzeige) and of the debug listing.
-    void AnlagenanzeigeAktualisiert();
-    void DebuglistingAktualisiert();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void FormCreate();
-    void FormActivate();
-    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void FormClose();
-
-    QWidget *baueKopfleiste();
-    QWidget *baueLinkesPanel();
-    QWidget *baueRechtesPanel();
-    QWidget *baueStrangspalte(int strang);
-    QWidget *baueLoggingseite();
-    QPushButton *neuerBefehlsknopf(const QString &name, const QString &caption);
-    void verbindeLink();
-    void schreibeStatuskopf();
-    void zeigeLinkstatus();
-    void zeigeVersuchsnummer();
-    void schalteBefehlsknoepfe();
-    void zeigeStatusgrid();
-    void zeigeFehlerlabel();
-    void faerbeGroupVersuch();
-    void zeigeLivewerte();
-    void setzeFehlerfarben(const QColor &text, const QColor &hintergrund);
-    void klickeWennAktiv(QPushButton *knopf);
-    void baueKopfpanelUndCharts();
-    void verbindeBefehle();
-    void einfacherBefehl(QPushButton *knopf, const QString &befehl);
-    bool parameterGesperrt();
-    void speichereKopf();
-    void LadefehlerMelden(qint32 AUFTRAGKEY);
-    void AnzeigeTimerStarten();
-    void AnzeigeTimerTimer();
-    void ZeigeDebuglisting();
 
     bool m_schliessenErlaubt = false;
     // The last message about a calibration file: the same file read again is not told again.

@@ -10,6 +10,7 @@
 #include "display/TNumLabel.h"
 #include "display/uBZGroupanzeige2.h"
 
+#include "Bedienelement.h"
 #include "Fensterfoto.h"
 #include "OffscreenRuhig.h"
 #include "Statusantwort.h"
@@ -84,6 +85,20 @@ class TestMainwindow : public QObject {
     std::unique_ptr<TempAppPath> app;
     std::unique_ptr<TFoMainErfassung> fenster;
 
+    // The temperature and current fields of string 1..3.
+    TNumLabel *temp(int strang) const {
+        return Bedienelement<TNumLabel>(
+            *fenster, strang == 1
+                          ? QStringLiteral("Temp_01_06")
+                          : QStringLiteral("Temp_%1_%2").arg(strang * 10 - 9).arg(strang * 10 - 4));
+    }
+    TNumLabel *strom(int strang) const {
+        return Bedienelement<TNumLabel>(
+            *fenster,
+            strang == 1 ? QStringLiteral("strom_01_06")
+                        : QStringLiteral("Strom_%1_%2").arg(strang * 10 - 9).arg(strang * 10 - 4));
+    }
+
     // Brings the link up against a silent peer on loopback: short reconnect timings through the
     // same settings a technician would use.
     QTcpServer peer;
@@ -96,9 +111,9 @@ class TestMainwindow : public QObject {
         e.Port = QString::number(peer.serverPort());
         e.Frequenz_Z = 100000;
         e.Timeout = 100;
-        fenster->Link.Einstellen(e);
-        fenster->Link.RestartConntimer();
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->Link.isonline(), 10000);
+        fenster->Link().Einstellen(e);
+        fenster->Link().RestartConntimer();
+        QTRY_VERIFY_WITH_TIMEOUT(fenster->Link().isonline(), 10000);
     }
 
     // A test with six fitted positions: records of 150 cycles (and some of an unfitted
@@ -116,8 +131,9 @@ class TestMainwindow : public QObject {
         k.KALIBRIERWERTE_VORHANDEN = true;
         for (int z = 10; z <= 1500; z += 10) {
             for (int p : Bestueckt)
-                fenster->Charts->addNewvaluestoChart(satz(p, z));
-            if (z > 700) fenster->Charts->addNewvaluestoChart(satz(Unbestueckt, z));
+                Bedienelement<TChartanzeige>(*fenster)->addNewvaluestoChart(satz(p, z));
+            if (z > 700)
+                Bedienelement<TChartanzeige>(*fenster)->addNewvaluestoChart(satz(Unbestueckt, z));
         }
         TBauteilwerteArray werte{};
         for (int p : Pruefplaetze) {
@@ -133,9 +149,9 @@ class TestMainwindow : public QObject {
         a.Strangtemperatur = {0, 41, 42, 43};
         for (int minute = 0; minute <= 90; ++minute) {
             a.Anlagenzeit = QDateTime(QDate(2024, 3, 4), QTime(7, 0)).addSecs(60 * minute);
-            fenster->Charts->VorlaufpunkteAnhaengen(a, werte);
+            Bedienelement<TChartanzeige>(*fenster)->VorlaufpunkteAnhaengen(a, werte);
         }
-        fenster->Charts->Refresh_Eichkurven();
+        Bedienelement<TChartanzeige>(*fenster)->Refresh_Eichkurven();
         fenster->Record2Anzeige();
     }
 
@@ -153,7 +169,7 @@ class TestMainwindow : public QObject {
                                                           {gVFProzent, "VF %"},
                                                           {gIG, "IG"},
                                                           {gVG, "VG"}};
-        const TChartanzeige *c = fenster->Charts;
+        const TChartanzeige *c = Bedienelement<TChartanzeige>(*fenster);
         QHash<const QCPGraph *, QPair<QString, QString>> b;
         for (int p : Pruefplaetze) {
             for (const auto &g : groessen) {
@@ -219,16 +235,18 @@ private slots:
         QFETCH(QSize, groesse);
         QFETCH(QString, seite);
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         fenster->setGeometry(QRect(QPoint(0, 0), groesse));
         QTRY_COMPARE(fenster->size(), groesse);
         mitVersuchsdaten();
-        TChartanzeige *c = fenster->Charts;
+        TChartanzeige *c = Bedienelement<TChartanzeige>(*fenster);
         const QHash<QString, QPair<QWidget *, TChartseite *>> seiten = {
-            {"Vorlauf", {fenster->TABVorlauf, c->SeiteVorlauf()}},
-            {"Werteverlauf", {fenster->TabAuswertung, c->SeiteWerteverlauf()}},
-            {"Eichkurven", {fenster->TabEichkurven, c->SeiteEichkurven()}}};
-        fenster->PageControl->setCurrentWidget(seiten[seite].first);
+            {"Vorlauf", {Bedienelement<QWidget>(*fenster, "TABVorlauf"), c->SeiteVorlauf()}},
+            {"Werteverlauf",
+             {Bedienelement<QWidget>(*fenster, "TabAuswertung"), c->SeiteWerteverlauf()}},
+            {"Eichkurven",
+             {Bedienelement<QWidget>(*fenster, "TabEichkurven"), c->SeiteEichkurven()}}};
+        Bedienelement<QTabWidget>(*fenster, "PageControl")->setCurrentWidget(seiten[seite].first);
         TChartseite *s = seiten[seite].second;
         QTRY_VERIFY(s->isVisible() && !s->NeuzeichnenAngefordert());
         // Layouts the showing posted may resize the page once more.
@@ -306,15 +324,15 @@ private slots:
     void offlinePanel() {
         fenster->Versuchskopf.AUFTRAGKEY = 5;
         fenster->CheckAnlagenanzeige();
-        QCOMPARE(fenster->StatusLed->caption(), QStringLiteral("Offline"));
-        QVERIFY(!fenster->StatusLed->isLit());
-        QVERIFY(fenster->LabBetriebsart->text().isEmpty());
-        QCOMPARE(fenster->Uhrzeit->text(), QStringLiteral("--:--"));
-        QVERIFY(!fenster->Uhrzeit->isEnabled());
-        QVERIFY(!fenster->BtnParamsenden->isEnabled());
-        QVERIFY(fenster->BtnNeuerVersuch->isEnabled());
+        QCOMPARE(Bedienelement<TLed>(*fenster, "StatusLed")->caption(), QStringLiteral("Offline"));
+        QVERIFY(!Bedienelement<TLed>(*fenster, "StatusLed")->isLit());
+        QVERIFY(Bedienelement<QLabel>(*fenster, "LabBetriebsart")->text().isEmpty());
+        QCOMPARE(Bedienelement<QLineEdit>(*fenster, "Uhrzeit")->text(), QStringLiteral("--:--"));
+        QVERIFY(!Bedienelement<QLineEdit>(*fenster, "Uhrzeit")->isEnabled());
+        QVERIFY(!Bedienelement<QPushButton>(*fenster, "BtnParamsenden")->isEnabled());
+        QVERIFY(Bedienelement<QPushButton>(*fenster, "BtnNeuerVersuch")->isEnabled());
         // A loaded test that the stand has not registered shows its panel in the frame colour.
-        QVERIFY(!fenster->GroupVersuchRahmen->isHidden());
+        QVERIFY(!Bedienelement<QWidget>(*fenster, "GroupVersuchRollbereich")->isHidden());
     }
 
     void panelfarbe_data() {
@@ -332,15 +350,15 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, art);
         QFETCH(QColor, farbe);
-        fenster->Anlage.VersuchAktiv = true;
-        fenster->Anlage.Anlagenstatus = quint8(status);
-        fenster->Anlage.Betriebsart = quint8(art);
+        fenster->Link().Anlage.VersuchAktiv = true;
+        fenster->Link().Anlage.Anlagenstatus = quint8(status);
+        fenster->Link().Anlage.Betriebsart = quint8(art);
         fenster->CheckAnlagenanzeige();
-        QVERIFY(!fenster->GroupVersuchRahmen->isHidden());
-        QCOMPARE(fenster->Kopfpanel->Farbe(), farbe);
+        QVERIFY(!Bedienelement<QWidget>(*fenster, "GroupVersuchRollbereich")->isHidden());
+        QCOMPARE(Bedienelement<TVersuchskopfpanel>(*fenster)->Farbe(), farbe);
         // A registered test shows the fixed number instead of the picker.
-        QVERIFY(fenster->LookupVersuchsnr->isHidden());
-        QVERIFY(!fenster->BtnNeuerVersuch->isEnabled());
+        QVERIFY(Bedienelement<QComboBox>(*fenster, "LookupVersuchsnr")->isHidden());
+        QVERIFY(!Bedienelement<QPushButton>(*fenster, "BtnNeuerVersuch")->isEnabled());
     }
 
     void statusgrid_data() {
@@ -359,7 +377,7 @@ private slots:
         QFETCH(bool, bereit);
         QFETCH(bool, wasserFehlt);
         QFETCH(QString, lauda);
-        TAnlagenzustand &a = fenster->Anlage;
+        TAnlagenzustand &a = fenster->Link().Anlage;
         a.LaudaStoerung = stoerung;
         a.LaudaBereit = bereit;
         a.KuehlwasserFehlt = wasserFehlt;
@@ -369,7 +387,7 @@ private slots:
         a.Temp_Ruecklauf = -3;
         a.SchutztuerVerriegelt = true;
         fenster->CheckAnlagenanzeige();
-        const QTableWidget *g = fenster->StatusAnzeige;
+        const QTableWidget *g = Bedienelement<QTableWidget>(*fenster, "StatusAnzeige");
         QCOMPARE(g->horizontalHeaderItem(1)->text(), QStringLiteral("LAUDA-Err"));
         QCOMPARE(g->item(0, 0)->text(), QStringLiteral("12 / 34"));
         QCOMPARE(g->item(0, 1)->text(), lauda);
@@ -384,15 +402,15 @@ private slots:
     // its header until the longest text shows in full; the widths come back at the next start.
     void statusspalteBreiterGezogen() {
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         fenster->setGeometry(0, 0, 1230, 866);
         QTRY_COMPARE(fenster->size(), QSize(1230, 866));
-        TAnlagenzustand &a = fenster->Anlage;
+        TAnlagenzustand &a = fenster->Link().Anlage;
         a.LaudaStoerung = true;
         a.LaudaBereit = false;
         a.KuehlwasserFehlt = true;
         fenster->CheckAnlagenanzeige();
-        QTableWidget *g = fenster->StatusAnzeige;
+        QTableWidget *g = Bedienelement<QTableWidget>(*fenster, "StatusAnzeige");
         QHeaderView *kopf = g->horizontalHeader();
         const QStringList titel = {"COUNTER",     "LAUDA-Err",  "LAUDA-Si",  "SCHUTZTÜR",
                                    "NETZTEIL-Si", "DRUCKLUFT",  "SCHLÜSSEL", "ISTSTROM",
@@ -436,8 +454,8 @@ private slots:
         IniClose();
         fenster = std::make_unique<TFoMainErfassung>();
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
-        QCOMPARE(fenster->StatusAnzeige->columnWidth(1), breite);
+        QTRY_VERIFY(fenster->Aktiviert());
+        QCOMPARE(Bedienelement<QTableWidget>(*fenster, "StatusAnzeige")->columnWidth(1), breite);
     }
 
     // A width edited to nothing by hand does not hide its column.
@@ -447,8 +465,8 @@ private slots:
         app->schreibeIni("[PROGRAMM]\nShowMaximized=nein\n[MAINFORM]\nsa_4_width=0\n");
         fenster = std::make_unique<TFoMainErfassung>();
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
-        QVERIFY(fenster->StatusAnzeige->columnWidth(4) > 0);
+        QTRY_VERIFY(fenster->Aktiviert());
+        QVERIFY(Bedienelement<QTableWidget>(*fenster, "StatusAnzeige")->columnWidth(4) > 0);
     }
 
     void fehlerlabel_data() {
@@ -464,44 +482,52 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, ort);
         QFETCH(QString, text);
-        fenster->Anlage.Fehlercode = code;
-        fenster->Anlage.Fehlerort = ort;
+        fenster->Link().Anlage.Fehlercode = code;
+        fenster->Link().Anlage.Fehlerort = ort;
         fenster->CheckAnlagenanzeige();
-        QCOMPARE(fenster->LABFehler->text(), text);
+        QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->text(), text);
     }
 
     void ueberwachungswarnung() {
         const QString warnung = QStringLiteral("Versuchsüberwachung inaktiv!");
-        TAnlagenzustand &a = fenster->Anlage;
+        TAnlagenzustand &a = fenster->Link().Anlage;
         a.Betriebsart = 2;
         fenster->CheckAnlagenanzeige();
-        QCOMPARE(fenster->LABFehler->text(), warnung);
-        QCOMPARE(fenster->LABFehler->palette().color(QPalette::Window), QColor(Qt::red));
-        QVERIFY(!fenster->UeberwachungBlinken);
+        QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->text(), warnung);
+        QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->palette().color(QPalette::Window),
+                 QColor(Qt::red));
+        QVERIFY(!fenster->UeberwachungBlinkt());
         fenster->BlinktimerTimer();
-        QCOMPARE(fenster->LABFehler->palette().color(QPalette::Window), QColor(Qt::red));
+        QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->palette().color(QPalette::Window),
+                 QColor(Qt::red));
 
         a.Betriebsart = 3;
         fenster->CheckAnlagenanzeige();
-        QVERIFY(fenster->UeberwachungBlinken);
+        QVERIFY(fenster->UeberwachungBlinkt());
         fenster->BlinktimerTimer();
-        QCOMPARE(fenster->LABFehler->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(
+            Bedienelement<QLabel>(*fenster, "LABFehler")->palette().color(QPalette::WindowText),
+            QColor(Qt::red));
         fenster->BlinktimerTimer();
-        QCOMPARE(fenster->LABFehler->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(
+            Bedienelement<QLabel>(*fenster, "LABFehler")->palette().color(QPalette::WindowText),
+            QColor(Qt::white));
 
         // An error replaces the text but keeps the red label; without it the warning returns.
         a.Fehlercode = 105;
         fenster->CheckAnlagenanzeige();
-        QCOMPARE(fenster->LABFehler->text(), QStringLiteral("Kein Versuch"));
-        QCOMPARE(fenster->LABFehler->palette().color(QPalette::Window), QColor(Qt::red));
+        QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->text(),
+                 QStringLiteral("Kein Versuch"));
+        QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->palette().color(QPalette::Window),
+                 QColor(Qt::red));
         a.Fehlercode = 0;
         fenster->CheckAnlagenanzeige();
-        QCOMPARE(fenster->LABFehler->text(), warnung);
+        QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->text(), warnung);
 
         fenster->Versuchskopf.GRENZEN_AKTIV = true;
         fenster->CheckAnlagenanzeige();
-        QVERIFY(fenster->LABFehler->text().isEmpty());
-        QVERIFY(!fenster->UeberwachungBlinken);
+        QVERIFY(Bedienelement<QLabel>(*fenster, "LABFehler")->text().isEmpty());
+        QVERIFY(!fenster->UeberwachungBlinkt());
     }
 
     void befehlsknoepfe_data() {
@@ -523,14 +549,18 @@ private slots:
         online();
         fenster->Versuchskopf.AUFTRAGKEY = 7;
         fenster->Versuchskopf.KALIBRIERWERTE_VORHANDEN = eich;
-        fenster->Anlage.VersuchAktiv = aktiv;
-        fenster->Anlage.Betriebsart = quint8(art);
+        fenster->Link().Anlage.VersuchAktiv = aktiv;
+        fenster->Link().Anlage.Betriebsart = quint8(art);
         fenster->CheckAnlagenanzeige();
         const QList<QPair<QChar, QPushButton *>> knoepfe = {
-            {'N', fenster->BtnNeuerVersuch}, {'M', fenster->BtnMemoryloeschen},
-            {'E', fenster->BtnEichkurve},    {'B', fenster->BtnVersuchbeenden},
-            {'V', fenster->BtnVorlauf},      {'A', fenster->BtnVersuchstoppen},
-            {'S', fenster->BtnAufzeichnen},  {'P', fenster->BtnParamsenden}};
+            {'N', Bedienelement<QPushButton>(*fenster, "BtnNeuerVersuch")},
+            {'M', Bedienelement<QPushButton>(*fenster, "BtnMemoryloeschen")},
+            {'E', Bedienelement<QPushButton>(*fenster, "BtnEichkurve")},
+            {'B', Bedienelement<QPushButton>(*fenster, "BtnVersuchbeenden")},
+            {'V', Bedienelement<QPushButton>(*fenster, "BtnVorlauf")},
+            {'A', Bedienelement<QPushButton>(*fenster, "BtnVersuchstoppen")},
+            {'S', Bedienelement<QPushButton>(*fenster, "BtnAufzeichnen")},
+            {'P', Bedienelement<QPushButton>(*fenster, "BtnParamsenden")}};
         for (const auto &k : knoepfe)
             QVERIFY2(k.second->isEnabled() == freigegeben.contains(k.first),
                      qPrintable(k.second->objectName()));
@@ -538,7 +568,7 @@ private slots:
 
     void livewerte() {
         online();
-        TAnlagenzustand &a = fenster->Anlage;
+        TAnlagenzustand &a = fenster->Link().Anlage;
         a.Anlagenstatus = 1;
         a.Betriebsart = 3;
         a.AktiverStrang = 0;
@@ -547,64 +577,75 @@ private slots:
         a.Iststrom = 150;
         fenster->Versuchskopf.BAUTEILART = 2;
         fenster->Versuchskopf.BELEGUNG_AKTUELL[2] = true;
-        fenster->Bauteilwerte[2].TEMP_MAX = 88.8;
-        fenster->Bauteilwerte[2].Bauteilstatus = 1;
+        fenster->Link().Bauteilwerte[2].TEMP_MAX = 88.8;
+        fenster->Link().Bauteilwerte[2].Bauteilstatus = 1;
         a.NeuerStatus = true;
         fenster->CheckAnlagenanzeige();
-        QCOMPARE(fenster->StatusLed->caption(), QStringLiteral("in Betrieb"));
-        QCOMPARE(fenster->LabBetriebsart->text(), QStringLiteral("Dauerversuch"));
+        QCOMPARE(Bedienelement<TLed>(*fenster, "StatusLed")->caption(),
+                 QStringLiteral("in Betrieb"));
+        QCOMPARE(Bedienelement<QLabel>(*fenster, "LabBetriebsart")->text(),
+                 QStringLiteral("Dauerversuch"));
         for (int s = 1; s <= 3; ++s) {
-            QVERIFY(fenster->Strangstrom[s]->isEmpty());
-            QVERIFY(!fenster->Strangtemp[s]->isEmpty());
+            QVERIFY(strom(s)->isEmpty());
+            QVERIFY(!temp(s)->isEmpty());
         }
-        QCOMPARE(fenster->Strangtemp[2]->text(), QStringLiteral("22,5"));
-        QVERIFY(fenster->Gruppenanzeigen[2]->aktiv());
-        QCOMPARE(fenster->Gruppenanzeigen[2]->bildindex(), 2);
-        QVERIFY(!fenster->Gruppenanzeigen[1]->aktiv());
+        QCOMPARE(temp(2)->text(), QStringLiteral("22,5"));
+        QVERIFY(Bedienelement<TGroupanzeige2>(*fenster, QStringLiteral("t%1").arg(2))->aktiv());
+        QCOMPARE(Bedienelement<TGroupanzeige2>(*fenster, QStringLiteral("t%1").arg(2))->bildindex(),
+                 2);
+        QVERIFY(!Bedienelement<TGroupanzeige2>(*fenster, QStringLiteral("t%1").arg(1))->aktiv());
         QVERIFY(!a.NeuerStatus);
 
         // Without a new status reply the live values stay as they are.
         a.AktiverStrang = 2;
         fenster->CheckAnlagenanzeige();
-        QVERIFY(fenster->Strangstrom[2]->isEmpty());
+        QVERIFY(strom(2)->isEmpty());
         a.NeuerStatus = true;
         fenster->CheckAnlagenanzeige();
-        QCOMPARE(fenster->Strangstrom[2]->text(), QStringLiteral("150,0"));
+        QCOMPARE(strom(2)->text(), QStringLiteral("150,0"));
     }
 
     void tastatur() {
         fenster->show();
-        QSignalSpy eich(fenster->BtnEichkurve, &QPushButton::clicked);
-        QSignalSpy neu(fenster->BtnNeuerVersuch, &QPushButton::clicked);
+        QSignalSpy eich(Bedienelement<QPushButton>(*fenster, "BtnEichkurve"),
+                        &QPushButton::clicked);
+        QSignalSpy neu(Bedienelement<QPushButton>(*fenster, "BtnNeuerVersuch"),
+                       &QPushButton::clicked);
         fenster->CheckAnlagenanzeige(); // no test registered: only "Neuer Versuch" enabled
-        QTest::keyClick(fenster->PageControl, Qt::Key_E, Qt::AltModifier);
-        QTest::keyClick(fenster->PageControl, Qt::Key_K, Qt::AltModifier);
+        QTest::keyClick(Bedienelement<QTabWidget>(*fenster, "PageControl"), Qt::Key_E,
+                        Qt::AltModifier);
+        QTest::keyClick(Bedienelement<QTabWidget>(*fenster, "PageControl"), Qt::Key_K,
+                        Qt::AltModifier);
         QCOMPARE(eich.count(), 0);
 
         EntwicklungsumgebungAktiv = true; // every command button enabled
         fenster->CheckAnlagenanzeige();
-        QTest::keyClick(fenster->PageControl, Qt::Key_E, Qt::AltModifier);
+        QTest::keyClick(Bedienelement<QTabWidget>(*fenster, "PageControl"), Qt::Key_E,
+                        Qt::AltModifier);
         QCOMPARE(eich.count(), 0);
-        QTest::keyClick(fenster->PageControl, Qt::Key_K, Qt::AltModifier);
+        QTest::keyClick(Bedienelement<QTabWidget>(*fenster, "PageControl"), Qt::Key_K,
+                        Qt::AltModifier);
         QCOMPARE(eich.count(), 1);
 
-        fenster->BtnNeuerVersuch->setFocus();
-        QTest::keyClick(fenster->BtnNeuerVersuch, Qt::Key_Space);
+        Bedienelement<QPushButton>(*fenster, "BtnNeuerVersuch")->setFocus();
+        QTest::keyClick(Bedienelement<QPushButton>(*fenster, "BtnNeuerVersuch"), Qt::Key_Space);
         QCOMPARE(neu.count(), 0);
         // An editor still takes blanks.
-        QTest::keyClick(fenster->LookupVersuchsnr, Qt::Key_Space);
+        QTest::keyClick(Bedienelement<QComboBox>(*fenster, "LookupVersuchsnr"), Qt::Key_Space);
 
-        QTest::keyClick(fenster->PageControl, Qt::Key_F3);
-        QCOMPARE(fenster->PageControl->currentWidget(), fenster->TABVorlauf);
-        QTest::keyClick(fenster->PageControl, Qt::Key_F7);
-        QCOMPARE(fenster->PageControl->currentWidget(), fenster->TABVorlauf);
+        QTest::keyClick(Bedienelement<QTabWidget>(*fenster, "PageControl"), Qt::Key_F3);
+        QCOMPARE(Bedienelement<QTabWidget>(*fenster, "PageControl")->currentWidget(),
+                 Bedienelement<QWidget>(*fenster, "TABVorlauf"));
+        QTest::keyClick(Bedienelement<QTabWidget>(*fenster, "PageControl"), Qt::Key_F7);
+        QCOMPARE(Bedienelement<QTabWidget>(*fenster, "PageControl")->currentWidget(),
+                 Bedienelement<QWidget>(*fenster, "TABVorlauf"));
     }
 
     void fensterlageUndSpaltenbreiten() {
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         fenster->setGeometry(30, 40, 1300, 900);
-        fenster->StatusAnzeige->setColumnWidth(3, 123);
+        Bedienelement<QTableWidget>(*fenster, "StatusAnzeige")->setColumnWidth(3, 123);
         fenster->Savesettings();
         QCOMPARE(app->wertAufPlatte(QStringLiteral("mainform"), QStringLiteral("sa_3_width")),
                  QStringLiteral("123"));
@@ -613,8 +654,8 @@ private slots:
 
         fenster = std::make_unique<TFoMainErfassung>();
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
-        QCOMPARE(fenster->StatusAnzeige->columnWidth(3), 123);
+        QTRY_VERIFY(fenster->Aktiviert());
+        QCOMPARE(Bedienelement<QTableWidget>(*fenster, "StatusAnzeige")->columnWidth(3), 123);
         // Held to the screen's free area, never below the window's minimum: on a screen smaller
         // than the stored size (the offscreen platform has 800 x 600) the minimum comes back.
         const QRect frei = fenster->screen()->availableVirtualGeometry();
@@ -635,7 +676,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(abgefragt(), 10000);
         QSignalSpy panel(fenster.get(), &TFoMainErfassung::AnlagenanzeigeAktualisiert);
         QSignalSpy listing(fenster.get(), &TFoMainErfassung::DebuglistingAktualisiert);
-        QSignalSpy zeilen(&fenster->Link, &TStandLink::DebuglistingGeaendert);
+        QSignalSpy zeilen(&fenster->Link(), &TStandLink::DebuglistingGeaendert);
         QElapsedTimer uhr;
         uhr.start();
         for (int n = 1; n <= 2; ++n) {
@@ -651,13 +692,13 @@ private slots:
                 peerSocket->flush();
             });
             pumpe.start(1);
-            QTRY_COMPARE_WITH_TIMEOUT(fenster->Anlage.Counter_Anlage, 40 + n, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(fenster->Anlage().Counter_Anlage, 40 + n, 30000);
             pumpe.stop();
             QCOMPARE(panelVorher, n - 1);
             QTRY_COMPARE(panel.count(), n);
             if (n == 1) {
                 befehle.clear();
-                fenster->Link.StatusAnfordern();
+                fenster->Link().StatusAnfordern();
                 QTRY_VERIFY_WITH_TIMEOUT(abgefragt(), 10000);
             }
         }
@@ -668,27 +709,29 @@ private slots:
                                 .arg(listing.count())
                                 .arg(uhr.elapsed())));
         // The listing catches up with the last line.
-        QTRY_COMPARE(fenster->Debuglisting->item(fenster->Debuglisting->count() - 1)->text(),
-                     fenster->Link.Debuglisting().last());
+        QTRY_COMPARE(Bedienelement<QListWidget>(*fenster, "Debuglisting")
+                         ->item(Bedienelement<QListWidget>(*fenster, "Debuglisting")->count() - 1)
+                         ->text(),
+                     fenster->Link().Debuglisting().last());
     }
 
     // The local folders exist after the start, the import folder of the calibration data too.
     void importordnerBeimStartAngelegt() {
         QVERIFY(QFileInfo(app->pfad(QStringLiteral("Import"))).isDir());
-        QCOMPARE(fenster->ImportPath, app->pfad(QStringLiteral("Import")));
-        QVERIFY(QFileInfo(fenster->ExportPath).isDir());
+        QCOMPARE(fenster->Importpfad(), app->pfad(QStringLiteral("Import")));
+        QVERIFY(QFileInfo(fenster->Exportpfad()).isDir());
     }
 
     // The technician edits the settings file while the program runs; "Ende" saves the window's
     // settings and keeps the edit.
     void handbearbeitungUeberstehtDasEnde() {
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         QByteArray datei = app->liesIni();
         QVERIFY(datei.contains("Port=1209"));
         datei.replace("Port=1209", "Port=1310");
         QVERIFY(app->schreibeIni(datei));
-        fenster->EndeBtn->click();
+        Bedienelement<QPushButton>(*fenster, "EndeBtn")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 5000);
         QCOMPARE(app->wertAufPlatte(QStringLiteral("ZYR418"), QStringLiteral("Port")),
                  QStringLiteral("1310"));
@@ -699,13 +742,13 @@ private slots:
 
     void endeSchliesstNachEinerSekunde() {
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         // The window cannot be closed from outside the "Ende" path.
         QVERIFY(!fenster->close());
         QVERIFY(fenster->isVisible());
         QElapsedTimer uhr;
         uhr.start();
-        fenster->EndeBtn->click();
+        Bedienelement<QPushButton>(*fenster, "EndeBtn")->click();
         QVERIFY(Programmende);
         QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 5000);
         QVERIFY(uhr.elapsed() >= 900);

@@ -11,7 +11,9 @@
 #include "data/udm418.h"
 #include "display/TLed.h"
 
+#include "Bedienelement.h"
 #include "OffscreenRuhig.h"
+#include "Programmlauf.h"
 #include "Pruefversuch.h"
 #include "StandProzess.h"
 #include "Tageslog.h"
@@ -46,8 +48,7 @@ class TestStandE2E : public QObject {
 
     std::unique_ptr<TempAppPath> app;
     std::unique_ptr<TempDatabase> db;
-    std::unique_ptr<TFoMainErfassung> fenster;
-    std::unique_ptr<TDM418> dm;
+    Programmlauf lauf;
     StandProzess stand;
     // Answers the change-note window with Cancel whenever it is open (the parameters still go
     // out); the window is modal, so only a timer reaches it.
@@ -59,31 +60,15 @@ class TestStandE2E : public QObject {
     // window, then the data module, then the window's database parts, then showing it.
     void programmStarten(quint16 port, int timeoutMs, int frequenzMs = 100) {
         const QByteArray ini =
-            "[ZYR418]\r\nIPAdresse=127.0.0.1\r\nPort=" + QByteArray::number(port) +
-            "\r\nFrequenz_Z=" + QByteArray::number(frequenzMs) +
-            "\r\nTimeout=" + QByteArray::number(timeoutMs) +
-            "\r\nTAU_Eichkurvenbestimmung=5\r\n[PATH]\r\nZYR418DB=" + db->pfad().toLocal8Bit() +
-            "\r\n[PROGRAMM]\r\nShowMaximized=nein\r\n";
-        QVERIFY(app->schreibeIni(ini));
-        fenster = std::make_unique<TFoMainErfassung>();
-        dm = std::make_unique<TDM418>(DatenbankZugangLesen());
-        DM418 = dm.get();
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->LetzterFehler()));
-        fenster->DatenmodulVerbunden();
-        fenster->show();
+            Programmlauf::einstellungen(port, db->pfad(),
+                                        "Frequenz_Z=" + QByteArray::number(frequenzMs) +
+                                            "\r\nTimeout=" + QByteArray::number(timeoutMs) +
+                                            "\r\nTAU_Eichkurvenbestimmung=5\r\n");
+        QVERIFY2(lauf.starten(*app, ini), qPrintable(lauf.fehler()));
     }
 
     // The orderly end through "Ende", then what main() does after the event loop.
-    void programmBeenden() {
-        if (fenster && fenster->isVisible()) {
-            fenster->EndeBtn->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 15000);
-        }
-        if (dm) dm->DataModuleDestroy();
-        DM418 = nullptr;
-        dm.reset();
-        fenster.reset();
-    }
+    void programmBeenden() { QVERIFY(lauf.beenden()); }
 
     // A stored test with three fitted IGBTs, short load durations, a planned end after 50
     // cycles and a calibration curve from 30 °C down to 20 °C in steps of 10.
@@ -92,7 +77,7 @@ class TestStandE2E : public QObject {
         k.TK_START = 30;
         k.TK_INC = 10;
         k.TK_END = 20;
-        return PruefversuchSpeichern(*dm, k);
+        return PruefversuchSpeichern(*lauf.dm(), k);
     }
 
     // Clicks a command button as soon as the panel enables it.
@@ -105,11 +90,12 @@ class TestStandE2E : public QObject {
     // Loads the test and sends its parameters; the stand then reports it registered.
     void versuchAnmelden(qint32 key) {
         QVERIFY(key > 0);
-        fenster->LadeVersuch(key);
-        QCOMPARE(fenster->Versuchskopf.AUFTRAGKEY, key);
-        QVERIFY(klicke(fenster->BtnParamsenden));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            fenster->Anlage.AnlagenAuftragskey == key && fenster->Anlage.VersuchAktiv, 15000);
+        lauf.fenster()->LadeVersuch(key);
+        QCOMPARE(lauf.fenster()->Versuchskopf.AUFTRAGKEY, key);
+        QVERIFY(klicke(Bedienelement<QPushButton>(*lauf.fenster(), "BtnParamsenden")));
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Anlage().AnlagenAuftragskey == key &&
+                                     lauf.fenster()->Anlage().VersuchAktiv,
+                                 15000);
     }
 
     int zahl(const QString &sql, qint32 key) { return db->wert(sql, {key}).toInt(); }
@@ -156,35 +142,40 @@ private slots:
         const quint16 port = stand.port();
         programmStarten(port, 1500);
         if (QTest::currentTestFailed()) return;
-        TFoMainErfassung &f = *fenster;
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 10000);
-        QCOMPARE(int(f.Anlage.Betriebsart), 0);
+        TFoMainErfassung &f = *lauf.fenster();
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Standby"), 10000);
+        QCOMPARE(int(f.Anlage().Betriebsart), 0);
 
         // The calibration curve runs the stand (mode 1) and gives it back to standby.
         versuchAnmelden(neuerVersuch(QStringLiteral("LINK1")));
         if (QTest::currentTestFailed()) return;
-        QVERIFY(klicke(f.BtnEichkurve));
-        QTRY_VERIFY_WITH_TIMEOUT(f.StatusLed->caption() == QStringLiteral("in Betrieb") &&
-                                     f.Anlage.Betriebsart == 1,
+        QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnEichkurve")));
+        QTRY_VERIFY_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption() ==
+                                         QStringLiteral("in Betrieb") &&
+                                     f.Anlage().Betriebsart == 1,
                                  15000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.StatusLed->caption() == QStringLiteral("Standby") &&
-                                     f.Anlage.Betriebsart == 0 &&
-                                     f.Versuchskopf.KALIBRIERWERTE_VORHANDEN,
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Bedienelement<TLed>(f, "StatusLed")->caption() == QStringLiteral("Standby") &&
+                f.Anlage().Betriebsart == 0 && f.Versuchskopf.KALIBRIERWERTE_VORHANDEN,
+            60000);
 
         // The controller goes away without a word: the panel shows it offline.
         stand.abschiessen();
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Offline"), 10000);
-        QVERIFY(!f.Link.isonline());
-        QVERIFY(!f.BtnParamsenden->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Offline"), 10000);
+        QVERIFY(!f.Link().isonline());
+        QVERIFY(!Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled());
 
         // Back on the same port, the link connects again and polls the fresh stand.
         QVERIFY2(stand.starten({"--speed", "200", "--seed", "3", "--failing", "0"}, port),
                  qPrintable(stand.ausgabe()));
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == 0 && !f.Anlage.VersuchAktiv, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Standby"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().AnlagenAuftragskey == 0 && !f.Anlage().VersuchAktiv,
+                                 10000);
     }
 
     void ganzerVersuchBisZumGeplantenEnde() {
@@ -209,27 +200,28 @@ private slots:
         const qsizetype meldungenVorher = Tageslog(QStringLiteral("ErrInfo")).size();
         programmStarten(stand.port(), 1500, 50);
         if (QTest::currentTestFailed()) return;
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
         const qint32 key = neuerVersuch(QStringLiteral("E2E01"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Standby"), 10000);
         versuchAnmelden(key);
         if (QTest::currentTestFailed()) return;
 
-        QVERIFY(klicke(f.BtnEichkurve));
+        QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnEichkurve")));
         QTRY_VERIFY_WITH_TIMEOUT(f.Versuchskopf.KALIBRIERWERTE_VORHANDEN, 60000);
-        QVERIFY(klicke(f.BtnVorlauf));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
-        QVERIFY(klicke(f.BtnAufzeichnen));
+        QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnVorlauf")));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 2, 15000);
+        QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnAufzeichnen")));
 
         // The stand ends the test after its planned cycles; the program fetches every record.
         const auto alleAbgeholt = [&] {
-            return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage.Betriebsart == 0 &&
-                   f.Anlage.Datensaetze_Anlage > 0 &&
-                   f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage.Datensaetze_Anlage;
+            return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
+                   f.Anlage().Datensaetze_Anlage > 0 &&
+                   f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage;
         };
         QTRY_VERIFY_WITH_TIMEOUT(alleAbgeholt(), 90000);
-        const int n = f.Anlage.Datensaetze_Anlage;
+        const int n = f.Anlage().Datensaetze_Anlage;
         QCOMPARE(stand.zustand(QStringLiteral("records")).toInt(), n);
         QTRY_VERIFY_WITH_TIMEOUT(!codes.isEmpty() && codes.last() == QStringLiteral("SB"), 10000);
         abtaster.stop();
@@ -293,27 +285,27 @@ private slots:
         QVERIFY2(stand.starten({"--delay", "8000"}), qPrintable(stand.ausgabe()));
         programmStarten(stand.port(), 5000);
         if (QTest::currentTestFailed()) return;
-        TFoMainErfassung &f = *fenster;
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 20000);
+        TFoMainErfassung &f = *lauf.fenster();
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 20000);
 
         // The tick's status poll is out and its reply is awaited: a further command waits.
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.AntwortOffen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().AntwortOffen(), 10000);
         QElapsedTimer uhr;
         QTimer ende;
         ende.setSingleShot(true);
         connect(&ende, &QTimer::timeout, &f, [&] {
             uhr.start();
-            f.EndeBtn->click();
+            Bedienelement<QPushButton>(f, "EndeBtn")->click();
         });
         ende.start(300);
-        f.Link.sendandwait(QStringLiteral("Z;"));
+        f.Link().sendandwait(QStringLiteral("Z;"));
         QVERIFY(uhr.isValid());
         // The wait gives up at its next step, long before the reply or the time-out.
         QVERIFY2(uhr.elapsed() < 1000, qPrintable(QString::number(uhr.elapsed())));
         QVERIFY(Programmende);
 
         QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 15000);
-        QVERIFY(f.Link.Beendet());
+        QVERIFY(f.Link().Beendet());
         bool gefunden = false;
         app->wertAufPlatte(QStringLiteral("FORMS"), QStringLiteral("MAINFORM.bounds"), &gefunden);
         QVERIFY(gefunden);

@@ -16,7 +16,9 @@
 #include "data/udm418.h"
 #include "display/TLed.h"
 
+#include "Bedienelement.h"
 #include "OffscreenRuhig.h"
+#include "Programmlauf.h"
 #include "Pruefversuch.h"
 #include "Satzbilanz.h"
 #include "StandProzess.h"
@@ -51,8 +53,7 @@ class TestStoerungenE2E : public QObject {
 
     std::unique_ptr<TempAppPath> app;
     std::unique_ptr<TempDatabase> db;
-    std::unique_ptr<TFoMainErfassung> fenster;
-    std::unique_ptr<TDM418> dm;
+    Programmlauf lauf;
     std::unique_ptr<VollePlatte> platte; // a full disk under the database, where a case needs one
     StandProzess stand;
     QTemporaryDir ordner; // the simulator's log and record memory, the day logs
@@ -77,72 +78,58 @@ class TestStoerungenE2E : public QObject {
                QStringList{"--log", standlog, "--memory", gedaechtnis, "--control-port", "0"};
     }
 
-    void einstellungenSchreiben() {
-        const QByteArray ini =
-            "[ZYR418]\r\nIPAdresse=127.0.0.1\r\nPort=" + QByteArray::number(stand.port()) +
-            "\r\nFrequenz_Z=100\r\nTimeout=1500\r\nSpool_Wiederholung=500\r\n[PATH]\r\n"
-            "ZYR418DB=" +
-            db->pfad().toLocal8Bit() + "\r\nDatapath=" + Datapath.toLocal8Bit() +
-            "\r\n[PROGRAMM]\r\nShowMaximized=nein\r\n";
-        QVERIFY(app->schreibeIni(ini));
+    QByteArray einstellungen() const {
+        return Programmlauf::einstellungen(
+            stand.port(), db->pfad(),
+            "Frequenz_Z=100\r\nTimeout=1500\r\nSpool_Wiederholung=500\r\n",
+            "Datapath=" + Datapath.toLocal8Bit() + "\r\n");
     }
 
     // The program as main() starts it, in this process.
     void programmStarten() {
-        einstellungenSchreiben();
-        fenster = std::make_unique<TFoMainErfassung>();
-        dm = std::make_unique<TDM418>(DatenbankZugangLesen());
-        DM418 = dm.get();
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->LetzterFehler()));
-        fenster->DatenmodulVerbunden();
-        fenster->show();
+        QVERIFY2(lauf.starten(*app, einstellungen()), qPrintable(lauf.fehler()));
     }
 
     void programmBeenden() {
-        if (fenster && fenster->isVisible()) {
-            fenster->EndeBtn->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 15000);
-        }
-        if (dm) dm->DataModuleDestroy();
-        DM418 = nullptr;
-        dm.reset();
-        fenster.reset();
+        QVERIFY(lauf.beenden());
         Programmende = false;
     }
 
     qint32 neuerVersuch() {
         TVersuchskopfDaten k =
             Pruefversuchskopf(QStringLiteral("FAULT%1").arg(m_fall), belegt, zyklen);
-        return PruefversuchSpeichern(*dm, k);
+        return PruefversuchSpeichern(*lauf.dm(), k);
     }
 
     int standwert(const QString &name) const { return stand.zustand(name).toInt(); }
 
     // Parameters, pre-run and recording through the program; returns when records arrive.
     void aufzeichnungStarten() {
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
         key = neuerVersuch();
         QVERIFY(key > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Standby"), 15000);
         f.LadeVersuch(key);
-        QTRY_VERIFY_WITH_TIMEOUT(f.BtnParamsenden->isEnabled(), 15000);
-        f.BtnParamsenden->click();
-        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == key, 15000);
-        f.Link.sendandwait(QStringLiteral("V;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
-        f.Link.sendandwait(QStringLiteral("S;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled(),
+                                 15000);
+        Bedienelement<QPushButton>(f, "BtnParamsenden")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().AnlagenAuftragskey == key, 15000);
+        f.Link().sendandwait(QStringLiteral("V;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 2, 15000);
+        f.Link().sendandwait(QStringLiteral("S;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 3, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(f.Versuchskopf.ANZAHLDATENSAETZE >= 8, 30000);
     }
 
     // The stand has ended the test and the program holds every record it stored.
     bool allesAbgeholt() const {
-        const TFoMainErfassung &f = *fenster;
-        return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage.Betriebsart == 0 &&
-               f.Anlage.Datensaetze_Anlage > 0 &&
-               f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage.Datensaetze_Anlage && f.Datenantwort &&
-               f.Datenantwort->SpoolWartend() == 0;
+        const TFoMainErfassung &f = *lauf.fenster();
+        return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
+               f.Anlage().Datensaetze_Anlage > 0 &&
+               f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage &&
+               f.Datenantwort() && f.Datenantwort()->SpoolWartend() == 0;
     }
 
     // Waits for the planned end, ends the program and compares.
@@ -187,8 +174,8 @@ class TestStoerungenE2E : public QObject {
 
     // The program finds that the database takes nothing: the records wait in the spool.
     void nimmtNichtsAn() {
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() >= 5, 30000);
-        QVERIFY(fenster->Datenantwort->DatenbankGestoert());
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend() >= 5, 30000);
+        QVERIFY(lauf.fenster()->Datenantwort()->DatenbankGestoert());
     }
 
     // The database file, and with it the data folder (the spool) when asked, on a small file
@@ -264,7 +251,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         for (int i = 0; i < 3; ++i) {
             steuern(QStringLiteral("drop"));
-            QTRY_VERIFY_WITH_TIMEOUT(fenster->Link.isonline(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Link().isonline(), 20000);
             laufenLassen(1500);
         }
         abschliessen(QStringLiteral("stand closes the connection (3x)"));
@@ -274,23 +261,24 @@ private slots:
         programmStarten();
         aufzeichnungStarten();
         if (QTest::currentTestFailed()) return;
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
         const quint16 port = stand.port();
         stand.abschiessen();
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Offline"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Offline"), 15000);
         QVERIFY2(stand.starten(optionen(), port), qPrintable(stand.ausgabe()));
         // The stand comes back with its records, inactive: the program fetches what it holds.
-        QTRY_VERIFY_WITH_TIMEOUT(f.Link.isonline(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.Datensaetze_Anlage > 0 &&
+        QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().Datensaetze_Anlage > 0 &&
                                      f.Versuchskopf.ANZAHLDATENSAETZE ==
-                                         f.Anlage.Datensaetze_Anlage,
+                                         f.Anlage().Datensaetze_Anlage,
                                  60000);
-        QCOMPARE(int(f.Anlage.Betriebsart), 0);
+        QCOMPARE(int(f.Anlage().Betriebsart), 0);
         // The operator goes on with the test to its planned end.
-        f.Link.sendandwait(QStringLiteral("V;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
-        f.Link.sendandwait(QStringLiteral("S;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 3, 15000);
+        f.Link().sendandwait(QStringLiteral("V;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 2, 15000);
+        f.Link().sendandwait(QStringLiteral("S;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 3, 15000);
         abschliessen(QStringLiteral("stand killed and started again"));
     }
 
@@ -338,7 +326,7 @@ private slots:
         QVERIFY(db->abschalten());
         nimmtNichtsAn();
         QVERIFY(db->zurueckholen());
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend() == 0, 30000);
         abschliessen(QStringLiteral("database away and back"));
     }
 
@@ -352,7 +340,7 @@ private slots:
         QVERIFY2(
             db->rohAusfuehren(TempDatabase::schemaProzedur(QStringLiteral("INS_MESSDATENSATZ"))),
             qPrintable(db->fehler()));
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend() == 0, 30000);
         abschliessen(QStringLiteral("database object missing"));
     }
 
@@ -364,7 +352,7 @@ private slots:
         platteVoll();
         nimmtNichtsAn();
         platte->freigeben();
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend() == 0, 30000);
         abschliessen(QStringLiteral("database on a full file system"));
     }
 
@@ -384,7 +372,7 @@ private slots:
         const QRegularExpressionMatch m = anzahl.match(speicher.first());
         QVERIFY2(m.hasMatch() && m.captured(1).toInt() >= 1, qPrintable(speicher.first()));
         platte->freigeben();
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend() == 0, 30000);
         abschliessen(QStringLiteral("database and spool on one full file system"));
     }
 
@@ -417,7 +405,7 @@ private slots:
             LogFlush(); // what the minute timer does
             laufenLassen(500);
         }
-        QVERIFY(fenster->isVisible());
+        QVERIFY(lauf.fenster()->isVisible());
         abschliessen(art);
     }
 

@@ -19,8 +19,10 @@
 #include "display/TLed.h"
 #include "link/Parametertelegramm.h"
 
+#include "Bedienelement.h"
 #include "FirebirdServer.h"
 #include "OffscreenRuhig.h"
+#include "Programmlauf.h"
 #include "Pruefversuch.h"
 #include "Satzbilanz.h"
 #include "ServerDatenbank.h"
@@ -92,8 +94,7 @@ class TestZweiStationen : public QObject {
     TStation eins{QStringLiteral("PRUEFSTAND1"), QStringLiteral("Eins-7kP2-geheim")};
     TStation zwei{QStringLiteral("PRUEFSTAND2"), QStringLiteral("Zwei-4xQ9-geheim")};
     std::unique_ptr<TempAppPath> app;
-    std::unique_ptr<TFoMainErfassung> fenster;
-    std::unique_ptr<TDM418> dm;
+    Programmlauf lauf;
     QProcess programm;
     QString wurzelZwei;  // station 2's folder above its application folder
     QStringList listing; // station 1's debug listing at the end of its run
@@ -145,14 +146,8 @@ class TestZweiStationen : public QObject {
         QDir().mkpath(Datapath);
         CommonAppPath = app->root() + QStringLiteral("/Gemeinsame Dateien/ZYR418");
         COM_Logging = true;
-        QVERIFY(app->schreibeIni(einstellungen(eins, datenbank)));
-        fenster = std::make_unique<TFoMainErfassung>();
-        dm = std::make_unique<TDM418>(DatenbankZugangLesen());
-        DM418 = dm.get();
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->LetzterFehler()));
-        fenster->DatenmodulVerbunden();
-        fenster->show();
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->Link.isonline(), 30000);
+        QVERIFY2(lauf.starten(*app, einstellungen(eins, datenbank)), qPrintable(lauf.fehler()));
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Link().isonline(), 30000);
     }
 
     // Runs aktion once bedingung holds, polled from the event loop (also inside modal loops); a
@@ -173,7 +168,7 @@ class TestZweiStationen : public QObject {
     // station 1 had read its list; the dialog refuses it and the operator cancels.
     QStringList vergebeneNummerVersuchen(const QString &nummer) {
         QStringList meldungen;
-        TFoNeuerVersuch *dlg = fenster->FoNeuerVersuch;
+        TFoNeuerVersuch *dlg = Bedienelement<TFoNeuerVersuch>(*lauf.fenster());
         sobald([dlg] { return dlg->isVisible(); },
                [&, dlg] {
                    dlg->EdVersuchsnr->setText(nummer);
@@ -187,27 +182,29 @@ class TestZweiStationen : public QObject {
                    dlg->BitBtn2->click();
                    if (dlg->isVisible()) dlg->BitBtn1->click();
                });
-        fenster->BtnNeuerVersuchClick();
+        lauf.fenster()->BtnNeuerVersuchClick();
         return meldungen;
     }
 
     // Station 1's operator: parameters, pre-run and recording through the main window.
     void stationEinsAufzeichnen() {
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
         TVersuchskopfDaten k = Pruefversuchskopf(QStringLiteral("ZWEI-A"), belegt, zyklen);
-        eins.key = PruefversuchSpeichern(*dm, k);
+        eins.key = PruefversuchSpeichern(*lauf.dm(), k);
         QVERIFY(eins.key > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(f.StatusLed->caption(), QStringLiteral("Standby"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bedienelement<TLed>(f, "StatusLed")->caption(),
+                                  QStringLiteral("Standby"), 15000);
         f.LadeVersuch(eins.key);
-        QTRY_VERIFY_WITH_TIMEOUT(f.BtnParamsenden->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled(),
+                                 15000);
         dokuAntwort.start();
-        f.BtnParamsenden->click();
-        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == eins.key, 15000);
+        Bedienelement<QPushButton>(f, "BtnParamsenden")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().AnlagenAuftragskey == eins.key, 15000);
         dokuAntwort.stop();
-        f.Link.sendandwait(QStringLiteral("V;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 2, 15000);
-        f.Link.sendandwait(QStringLiteral("S;"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage.Betriebsart), 3, 15000);
+        f.Link().sendandwait(QStringLiteral("V;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 2, 15000);
+        f.Link().sendandwait(QStringLiteral("S;"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 3, 15000);
     }
 
     // One command on a connection of the test's own to a stand, and its reply through "#"
@@ -270,10 +267,10 @@ class TestZweiStationen : public QObject {
     }
 
     bool einsFertig() const {
-        const TFoMainErfassung &f = *fenster;
-        return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage.Betriebsart == 0 &&
-               f.Anlage.Datensaetze_Anlage > 0 &&
-               f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage.Datensaetze_Anlage;
+        const TFoMainErfassung &f = *lauf.fenster();
+        return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
+               f.Anlage().Datensaetze_Anlage > 0 &&
+               f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage;
     }
 
     bool zweiFertig() const {
@@ -284,13 +281,8 @@ class TestZweiStationen : public QObject {
     }
 
     void stationEinsBeenden() {
-        listing = fenster->Link.Debuglisting();
-        fenster->EndeBtn->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 15000);
-        dm->DataModuleDestroy();
-        DM418 = nullptr;
-        dm.reset();
-        fenster.reset();
+        listing = lauf.fenster()->Link().Debuglisting();
+        QVERIFY(lauf.beenden());
         LogBeenden();
         Programmende = false;
     }
@@ -323,7 +315,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        if (fenster) stationEinsBeenden();
+        if (lauf.laeuft()) stationEinsBeenden();
         if (programm.state() != QProcess::NotRunning) {
             programm.kill();
             programm.waitForFinished(10000);

@@ -12,6 +12,7 @@
 #include "data/udm418.h"
 
 #include "OffscreenRuhig.h"
+#include "Programmlauf.h"
 #include "Pruefversuch.h"
 #include "Tageslog.h"
 #include "TempAppPath.h"
@@ -43,15 +44,14 @@ class TestEichdatenLaden : public QObject {
 
     std::unique_ptr<TempAppPath> app;
     std::unique_ptr<TempDatabase> db;
-    std::unique_ptr<TDM418> dm;
-    std::unique_ptr<TFoMainErfassung> fenster;
+    Programmlauf lauf;
     QTemporaryDir logordner;
 
     // A stored test with positions 1 and 11 fitted and the calibration flag as given.
     qint32 neuerVersuch(const QString &nummer, bool kalibriert) {
         TVersuchskopfDaten k = Pruefversuchskopf(nummer, {1, 11}, 100);
         k.KALIBRIERWERTE_VORHANDEN = kalibriert;
-        return PruefversuchSpeichern(*dm, k);
+        return PruefversuchSpeichern(*lauf.dm(), k);
     }
 
     int gespeichertesKennzeichen(qint32 key) {
@@ -80,23 +80,17 @@ private slots:
         EntwicklungsumgebungAktiv = false;
         app = std::make_unique<TempAppPath>();
         app->aktivieren();
-        app->schreibeIni("[PROGRAMM]\r\nShowMaximized=nein\r\n");
         Datapath = app->pfad(QStringLiteral("Data"));
         QDir().mkpath(Datapath);
         db = std::make_unique<TempDatabase>();
         QVERIFY2(db->isValid(), qPrintable(db->fehler()));
-        fenster = std::make_unique<TFoMainErfassung>();
-        dm = std::make_unique<TDM418>(db->zugang());
-        DM418 = dm.get();
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->LetzterFehler()));
-        fenster->DatenmodulVerbunden();
+        // Port 1 on loopback: nobody listens, the program stays offline.
+        QVERIFY2(lauf.starten(*app, Programmlauf::einstellungen(1, db->pfad())),
+                 qPrintable(lauf.fehler()));
     }
 
     void cleanup() {
-        fenster.reset();
-        if (dm) dm->DataModuleDestroy();
-        DM418 = nullptr;
-        dm.reset();
+        QVERIFY(lauf.beenden());
         db.reset();
         app.reset();
         Programmende = false;
@@ -148,19 +142,19 @@ private slots:
         if (art == QStringLiteral("ordner")) QVERIFY(QDir().mkpath(datei));
         if (art == QStringLiteral("datei")) QVERIFY(TempAppPath::schreiben(datei, inhalt));
 
-        fenster->LadeVersuch(key);
-        QCOMPARE(fenster->Versuchskopf.AUFTRAGKEY, key);
-        TVersuchskopfDaten &k = fenster->Versuchskopf;
+        lauf.fenster()->LadeVersuch(key);
+        QCOMPARE(lauf.fenster()->Versuchskopf.AUFTRAGKEY, key);
+        TVersuchskopfDaten &k = lauf.fenster()->Versuchskopf;
         QCOMPARE(k.KALIBRIERWERTE_VORHANDEN, kalibriert);
         QCOMPARE(k.Eichdaten[1].Anzahl, punkte);
         for (double spannung : {-1e9, 0.0, 399.0, 450.0, 500.0, 650.0, 1e9})
             QVERIFY(std::isfinite(tvj(k, 1, spannung)));
         // The next header update, as every data record and parameter transfer makes it.
-        dm->SpeichereVersuchskopf(k, false);
+        lauf.dm()->SpeichereVersuchskopf(k, false);
         QCOMPARE(gespeichertesKennzeichen(key), kalibriert ? 1 : 0);
 
         // Told once, also when the same file is read again.
-        fenster->Eichdaten_Laden_und_Anzeigen();
+        lauf.fenster()->Eichdaten_Laden_und_Anzeigen();
         const QStringList gesagt = meldungen();
         if (meldung.isEmpty()) {
             QVERIFY2(gesagt.isEmpty(), qPrintable(gesagt.join(QLatin1Char('\n'))));
@@ -179,11 +173,11 @@ private slots:
         const qint32 key = neuerVersuch(QStringLiteral("KAL418"), true);
         QVERIFY(key > 0);
         QVERIFY(QDir().mkpath(Datapath + QStringLiteral("/KAL418_Eichdaten.csv")));
-        fenster->LadeVersuch(key);
-        QVERIFY(fenster->Versuchskopf.KALIBRIERWERTE_VORHANDEN);
-        fenster->BtnEichkurveClick();
-        QVERIFY(!fenster->Versuchskopf.KALIBRIERWERTE_VORHANDEN);
-        dm->SpeichereVersuchskopf(fenster->Versuchskopf, false);
+        lauf.fenster()->LadeVersuch(key);
+        QVERIFY(lauf.fenster()->Versuchskopf.KALIBRIERWERTE_VORHANDEN);
+        lauf.fenster()->BtnEichkurveClick();
+        QVERIFY(!lauf.fenster()->Versuchskopf.KALIBRIERWERTE_VORHANDEN);
+        lauf.dm()->SpeichereVersuchskopf(lauf.fenster()->Versuchskopf, false);
         QCOMPARE(gespeichertesKennzeichen(key), 0);
     }
 };

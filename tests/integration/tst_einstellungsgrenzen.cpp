@@ -9,6 +9,7 @@
 #include "bzlib/bzlib_msg.h"
 #include "link/Linkeinstellungen.h"
 
+#include "Bedienelement.h"
 #include "OffscreenRuhig.h"
 #include "Tageslog.h"
 #include "TempAppPath.h"
@@ -198,20 +199,22 @@ private slots:
         const QStringList iniVorher = Tageslog(QStringLiteral("INI"));
         auto fenster = std::make_unique<TFoMainErfassung>();
         fenster->show();
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        QTRY_VERIFY(fenster->Aktiviert());
         const QRect frei = fenster->screen()->availableVirtualGeometry();
         QVERIFY(fenster->width() <= qMax(frei.width(), fenster->minimumWidth()));
         QVERIFY(fenster->height() <= qMax(frei.height(), fenster->minimumHeight()));
-        QCOMPARE(fenster->StatusAnzeige->columnWidth(3), 1000);
-        QCOMPARE(fenster->StatusAnzeige->columnWidth(4),
-                 fenster->StatusAnzeige->horizontalHeader()->minimumSectionSize());
+        QCOMPARE(Bedienelement<QTableWidget>(*fenster, "StatusAnzeige")->columnWidth(3), 1000);
+        QCOMPARE(Bedienelement<QTableWidget>(*fenster, "StatusAnzeige")->columnWidth(4),
+                 Bedienelement<QTableWidget>(*fenster, "StatusAnzeige")
+                     ->horizontalHeader()
+                     ->minimumSectionSize());
         QVERIFY(!fenster->grab().isNull());
         const QStringList ini = Tageslog(QStringLiteral("INI")).mid(iniVorher.size());
         QCOMPARE(ini.filter(QStringLiteral("FORMS/MAINFORM.bounds=0,0,2000000000")).size(), 1);
         QCOMPARE(ini.filter(QStringLiteral("MAINFORM/sa_3_width=2000000000")).size(), 1);
         QCOMPARE(ini.filter(QStringLiteral("MAINFORM/sa_4_width=-7")).size(), 1);
 
-        fenster->EndeBtn->click();
+        Bedienelement<QPushButton>(*fenster, "EndeBtn")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 5000);
         const QStringList grenzen =
             app.wertAufPlatte(QStringLiteral("FORMS"), QStringLiteral("MAINFORM.bounds"))

@@ -18,6 +18,7 @@
 
 #include "Antwortumgebung.h"
 #include "OffscreenRuhig.h"
+#include "Programmlauf.h"
 #include "Pruefversuch.h"
 #include "ScriptedPeer.h"
 #include "Statusantwort.h"
@@ -88,8 +89,7 @@ class TestFeindlicheAntworten : public QObject {
 
     std::unique_ptr<TempAppPath> app;
     std::unique_ptr<TempDatabase> db;
-    std::unique_ptr<TFoMainErfassung> fenster;
-    std::unique_ptr<TDM418> dm;
+    Programmlauf lauf;
     std::unique_ptr<ScriptedPeer> peer;
     std::unique_ptr<VollePlatte> platte; // a full disk under the database, where a case needs one
     QTemporaryDir logordner;
@@ -97,18 +97,10 @@ class TestFeindlicheAntworten : public QObject {
     Stand m_stand;
 
     void programmStarten() {
-        const QByteArray ini =
-            "[ZYR418]\r\nIPAdresse=127.0.0.1\r\nPort=" + QByteArray::number(peer->port()) +
-            "\r\nFrequenz_Z=100\r\nTimeout=400\r\nSpool_Wiederholung=200\r\n"
-            "[PATH]\r\nZYR418DB=" +
-            db->pfad().toLocal8Bit() + "\r\n[PROGRAMM]\r\nShowMaximized=nein\r\n";
-        QVERIFY(app->schreibeIni(ini));
-        fenster = std::make_unique<TFoMainErfassung>();
-        dm = std::make_unique<TDM418>(DatenbankZugangLesen());
-        DM418 = dm.get();
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->LetzterFehler()));
-        fenster->DatenmodulVerbunden();
-        fenster->show();
+        const QByteArray ini = Programmlauf::einstellungen(
+            peer->port(), db->pfad(),
+            "Frequenz_Z=100\r\nTimeout=400\r\nSpool_Wiederholung=200\r\n");
+        QVERIFY2(lauf.starten(*app, ini), qPrintable(lauf.fehler()));
     }
 
     QList<int> zyklen(qint32 key) {
@@ -142,8 +134,8 @@ class TestFeindlicheAntworten : public QObject {
     // is put aside; the operator is told once, with the cause.
     void nimmtNichts(int wartend, const QString &ursache, qsizetype logVorher) {
         QTRY_COMPARE_WITH_TIMEOUT(m_stand.ausgegeben, 6, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend(), wartend, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->Datenantwort->DatenbankGestoert(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend(), wartend, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->DatenbankGestoert(), 10000);
         const qsizetype befehle = peer->befehle.size();
         QTRY_VERIFY_WITH_TIMEOUT(peer->befehle.size() > befehle + 30, 30000);
         QVERIFY(!QFile::exists(abgewieseneDatei()));
@@ -153,12 +145,12 @@ class TestFeindlicheAntworten : public QObject {
         QVERIFY2(gestoert.first().contains(ursache), qPrintable(gestoert.first()));
         QVERIFY2(FoMsg()->MsgLabel->text().contains(ursache),
                  qPrintable(FoMsg()->MsgLabel->text()));
-        QCOMPARE(fenster->Datenantwort->SpoolWartend(), wartend);
+        QCOMPARE(lauf.fenster()->Datenantwort()->SpoolWartend(), wartend);
     }
 
     // The database takes records again: the six are stored once each, in order, and counted.
     void allesGespeichert(qint32 key) {
-        QTRY_COMPARE_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend(), 0, 30000);
         QCOMPARE(zyklen(key), (QList<int>{5, 10, 15, 20, 25, 30}));
         QVERIFY(!QFile::exists(abgewieseneDatei()));
         QCOMPARE(db->wert(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE "
@@ -170,7 +162,7 @@ class TestFeindlicheAntworten : public QObject {
 
     qint32 versuch(const QString &nr) {
         TVersuchskopfDaten k = Pruefversuchskopf(nr, {1}, 1000);
-        return PruefversuchSpeichern(*dm, k);
+        return PruefversuchSpeichern(*lauf.dm(), k);
     }
 
 private slots:
@@ -203,14 +195,7 @@ private slots:
     }
 
     void cleanup() {
-        if (fenster && fenster->isVisible()) {
-            fenster->EndeBtn->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 15000);
-        }
-        if (dm) dm->DataModuleDestroy();
-        DM418 = nullptr;
-        dm.reset();
-        fenster.reset();
+        QVERIFY(lauf.beenden());
         peer.reset();
         if (db) db->trennen();
         platte.reset();
@@ -286,7 +271,7 @@ private slots:
         if (antwort.startsWith(QStringLiteral("999999,"))) QVERIFY(key != 999999);
         m_stand = Stand{key, 3, 2, antwort};
         peer->skript = [this](const QByteArray &b) { return m_stand(b); };
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
 
         // The fetching goes on after the second record whatever it was.
         QTRY_COMPARE_WITH_TIMEOUT(m_stand.ausgegeben, 3, 30000);
@@ -308,7 +293,7 @@ private slots:
             const QStringList log = Tageslog(QString()).filter(abgewieseneDatei());
             QCOMPARE(log.size(), 1);
             QVERIFY2(log.first().contains(ergebnis), qPrintable(log.first()));
-            QCOMPARE(fenster->Datenantwort->AbgewieseneAntworten(), 1);
+            QCOMPARE(lauf.fenster()->Datenantwort()->AbgewieseneAntworten(), 1);
         }
         QCOMPARE(db->wert(QStringLiteral("SELECT ANZAHLDATENSAETZE FROM AUFTRAEGE WHERE "
                                          "AUFTRAGKEY = ?"),
@@ -425,11 +410,11 @@ private slots:
         m_stand = Stand{key, 3, 2, daten(2, 10, 4, 0, 40000, {}, strA)};
         peer->skript = [this](const QByteArray &b) { return m_stand(b); };
         QTRY_COMPARE_WITH_TIMEOUT(zyklen(key), (QList<int>{5, 15}), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(fenster->Datenantwort->SpoolWartend(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(lauf.fenster()->Datenantwort()->SpoolWartend(), 0, 30000);
         TSpooleintrag e;
         QVERIFY(SpoolzeileLesen(TempAppPath::lesen(abgewieseneDatei()).trimmed(), e));
         QCOMPARE(e.Satz.STRANG, 40000);
-        QVERIFY(!fenster->Datenantwort->DatenbankGestoert());
+        QVERIFY(!lauf.fenster()->Datenantwort()->DatenbankGestoert());
     }
 
     // The database is away and the spool file cannot be written (a folder stands in its
@@ -503,12 +488,7 @@ private slots:
         QCOMPARE(bleiben.first().second, QStringLiteral("1,xx,3"));
         QCOMPARE(Tageslog(QString()).filter(nachgetragen).size(), logVorher + 1);
         // Not again at the next start.
-        fenster->EndeBtn->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 15000);
-        dm->DataModuleDestroy();
-        DM418 = nullptr;
-        dm.reset();
-        fenster.reset();
+        QVERIFY(lauf.beenden());
         programmStarten();
         if (QTest::currentTestFailed()) return;
         QCOMPARE(zyklen(key), (QList<int>{7, 8}));

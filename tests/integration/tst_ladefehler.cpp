@@ -8,6 +8,7 @@
 #include "data/udm418.h"
 
 #include "OffscreenRuhig.h"
+#include "Programmlauf.h"
 #include "Pruefversuch.h"
 #include "ScriptedPeer.h"
 #include "Statusantwort.h"
@@ -35,25 +36,16 @@ class TestLadefehler : public QObject {
 
     std::unique_ptr<TempAppPath> app;
     std::unique_ptr<TempDatabase> db;
-    std::unique_ptr<TDM418> dm;
-    std::unique_ptr<TFoMainErfassung> fenster;
+    Programmlauf lauf;
     ScriptedPeer peer;
     qint32 standKey = 0;
     QTemporaryDir logordner;
 
     // The program as its start builds it, with the stand named in the settings.
     void programmStarten() {
-        const QByteArray ini =
-            "[ZYR418]\r\nIPAdresse=127.0.0.1\r\nPort=" + QByteArray::number(peer.port()) +
-            "\r\nFrequenz_Z=100\r\nTimeout=2000\r\n[PATH]\r\nZYR418DB=" + db->pfad().toLocal8Bit() +
-            "\r\n[PROGRAMM]\r\nShowMaximized=nein\r\n";
-        QVERIFY(app->schreibeIni(ini));
-        fenster = std::make_unique<TFoMainErfassung>();
-        dm = std::make_unique<TDM418>(DatenbankZugangLesen());
-        DM418 = dm.get();
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->LetzterFehler()));
-        fenster->DatenmodulVerbunden();
-        fenster->show();
+        const QByteArray ini = Programmlauf::einstellungen(peer.port(), db->pfad(),
+                                                           "Frequenz_Z=100\r\nTimeout=2000\r\n");
+        QVERIFY2(lauf.starten(*app, ini), qPrintable(lauf.fehler()));
     }
 
     qsizetype statusabfragen() const { return peer.texte().count("Z;"); }
@@ -83,14 +75,7 @@ private slots:
     }
 
     void cleanup() {
-        if (fenster && fenster->isVisible()) {
-            fenster->EndeBtn->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 15000);
-        }
-        if (dm) dm->DataModuleDestroy();
-        DM418 = nullptr;
-        dm.reset();
-        fenster.reset();
+        QVERIFY(lauf.beenden());
         peer.trennen();
         db.reset();
         app.reset();
@@ -103,9 +88,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(statusabfragen() >= 15, Geduld);
         const QString meldung = QStringLiteral("Auftrag 4711 nicht in der Datenbank");
         QCOMPARE(anzahlMit(Tageslog(QStringLiteral("ErrInfo")), meldung), 1);
-        QCOMPARE(fenster->Versuchskopf.AUFTRAGKEY, 0);
+        QCOMPARE(lauf.fenster()->Versuchskopf.AUFTRAGKEY, 0);
         // Asked again directly (the operator picks it): still one message.
-        fenster->LadeVersuch(4711);
+        lauf.fenster()->LadeVersuch(4711);
         QCOMPARE(anzahlMit(Tageslog(QStringLiteral("ErrInfo")), meldung), 1);
     }
 
@@ -127,7 +112,7 @@ private slots:
         programmStarten();
         QTRY_VERIFY_WITH_TIMEOUT(statusabfragen() >= 15, Geduld);
         for (int i = 0; i < 3; ++i)
-            fenster->LadeVersuch(standKey);
+            lauf.fenster()->LadeVersuch(standKey);
         const QStringList meldungen = Tageslog(QStringLiteral("ErrInfo"))
                                           .filter(QStringLiteral("Auftrag %1 kann nicht geladen "
                                                                  "werden: Versuchskopf nicht "
@@ -139,7 +124,7 @@ private slots:
         QCOMPARE(anzahlMit(Tageslog(QStringLiteral("Datenbank")), QStringLiteral("Versuchskopf")),
                  logVorher + 1);
         // No other test's header stands under the stand's key.
-        QCOMPARE(fenster->Versuchskopf.AUFTRAGKEY, 0);
+        QCOMPARE(lauf.fenster()->Versuchskopf.AUFTRAGKEY, 0);
     }
 };
 

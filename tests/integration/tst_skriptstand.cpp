@@ -13,7 +13,9 @@
 #include "data/udm418.h"
 
 #include "Antwortumgebung.h"
+#include "Bedienelement.h"
 #include "OffscreenRuhig.h"
+#include "Programmlauf.h"
 #include "Pruefversuch.h"
 #include "ScriptedPeer.h"
 #include "Statusantwort.h"
@@ -76,8 +78,7 @@ class TestSkriptstand : public QObject {
 
     std::unique_ptr<TempAppPath> app;
     std::unique_ptr<TempDatabase> db;
-    std::unique_ptr<TFoMainErfassung> fenster;
-    std::unique_ptr<TDM418> dm;
+    Programmlauf lauf;
     std::unique_ptr<ScriptedPeer> peer;
     QTemporaryDir logordner;
     QTimer dokuAntwort;
@@ -87,18 +88,10 @@ class TestSkriptstand : public QObject {
     bool m_zoegern = false;
 
     void programmStarten(int timeoutMs = 400) {
-        const QByteArray ini =
-            "[ZYR418]\r\nIPAdresse=127.0.0.1\r\nPort=" + QByteArray::number(peer->port()) +
-            "\r\nFrequenz_Z=100\r\nTimeout=" + QByteArray::number(timeoutMs) +
-            "\r\n[PATH]\r\nZYR418DB=" + db->pfad().toLocal8Bit() +
-            "\r\n[PROGRAMM]\r\nShowMaximized=nein\r\n";
-        QVERIFY(app->schreibeIni(ini));
-        fenster = std::make_unique<TFoMainErfassung>();
-        dm = std::make_unique<TDM418>(DatenbankZugangLesen());
-        DM418 = dm.get();
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->LetzterFehler()));
-        fenster->DatenmodulVerbunden();
-        fenster->show();
+        const QByteArray ini = Programmlauf::einstellungen(
+            peer->port(), db->pfad(),
+            "Frequenz_Z=100\r\nTimeout=" + QByteArray::number(timeoutMs) + "\r\n");
+        QVERIFY2(lauf.starten(*app, ini), qPrintable(lauf.fehler()));
     }
 
     int zeilen(qint32 key) {
@@ -157,14 +150,7 @@ private slots:
     }
 
     void cleanup() {
-        if (fenster && fenster->isVisible()) {
-            fenster->EndeBtn->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 15000);
-        }
-        if (dm) dm->DataModuleDestroy();
-        DM418 = nullptr;
-        dm.reset();
-        fenster.reset();
+        QVERIFY(lauf.beenden());
         peer.reset();
         db.reset();
         app.reset();
@@ -196,7 +182,7 @@ private slots:
         programmStarten();
         if (QTest::currentTestFailed()) return;
         TVersuchskopfDaten k = Pruefversuchskopf(QStringLiteral("LOSS"), {1}, 1000);
-        const qint32 key = PruefversuchSpeichern(*dm, k);
+        const qint32 key = PruefversuchSpeichern(*lauf.dm(), k);
         QVERIFY(key > 0);
         // The day log holds the lines of the earlier rows too. (It writes a text once however
         // many kinds log it at a time, so the message window's copy adds no line.)
@@ -204,7 +190,7 @@ private slots:
         const qsizetype logVorher = Tageslog(QString()).filter(luecke).size();
         m_stand = Skriptstand{key, gehalten, verloren};
         peer->skript = [this](const QByteArray &b) { return m_stand(b); };
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
 
         QTRY_COMPARE_WITH_TIMEOUT(f.Versuchskopf.ANZAHLDATENSAETZE, gehalten, 30000);
         QList<int> erwartet;
@@ -227,7 +213,7 @@ private slots:
         QStringList gemeldet;
         for (const QString &m : meldungen) {
             QCOMPARE(log.count(m), 1);
-            QVERIFY2(f.Link.Debuglisting().contains(m), qPrintable(m));
+            QVERIFY2(f.Link().Debuglisting().contains(m), qPrintable(m));
             gemeldet << m;
         }
         QCOMPARE(log, gemeldet);
@@ -236,7 +222,7 @@ private slots:
 
         // The panel offers no parameter transfer while the stand records, and the transfer
         // itself refuses.
-        QVERIFY(!f.BtnParamsenden->isEnabled());
+        QVERIFY(!Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled());
         f.BtnParameterStartClick();
         QCOMPARE(FoMsg()->MsgLabel->text(),
                  QStringLiteral("Parameter für Auftrag LOSS können nicht übertragen werden."));
@@ -252,12 +238,12 @@ private slots:
         programmStarten(400);
         if (QTest::currentTestFailed()) return;
         TVersuchskopfDaten k = Pruefversuchskopf(QStringLiteral("SPAET"), {1}, 1000);
-        const qint32 key = PruefversuchSpeichern(*dm, k);
+        const qint32 key = PruefversuchSpeichern(*lauf.dm(), k);
         QVERIFY(key > 0);
         m_stand = Skriptstand{key, 3, {}};
         m_stand.verzoegerungD = 1000;
         peer->skript = [this](const QByteArray &b) { return m_stand(b); };
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
         QTRY_COMPARE_WITH_TIMEOUT(f.Versuchskopf.ANZAHLDATENSAETZE, 3, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(gespeicherteZyklen(key), (QList<int>{5, 10, 15}), 10000);
         QVERIFY(Tageslog(QString()).filter(QStringLiteral("(Auftrag SPAET)")).isEmpty());
@@ -271,7 +257,7 @@ private slots:
         programmStarten(5000);
         if (QTest::currentTestFailed()) return;
         TVersuchskopfDaten k = Pruefversuchskopf(QStringLiteral("QUEUE"), {1}, 1000);
-        const qint32 key = PruefversuchSpeichern(*dm, k);
+        const qint32 key = PruefversuchSpeichern(*lauf.dm(), k);
         QVERIFY(key > 0);
         m_modus = 2;
         peer->skript = [this, key](const QByteArray &b) -> ScriptedPeer::Antwort {
@@ -282,18 +268,19 @@ private slots:
             if (b.startsWith('P')) return {{"P0#"}, 0, 0};
             return {{b.left(1) + "0#"}, 0, 0};
         };
-        TFoMainErfassung &f = *fenster;
-        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage.AnlagenAuftragskey == key, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.BtnParamsenden->isEnabled(), 10000);
+        TFoMainErfassung &f = *lauf.fenster();
+        QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().AnlagenAuftragskey == key, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Bedienelement<QPushButton>(f, "BtnParamsenden")->isEnabled(),
+                                 10000);
         // The next status reply takes its time and reports the recording.
         m_zoegern = true;
         m_modus = 3;
         const qsizetype vorher = peer->befehle.size();
         QTRY_VERIFY_WITH_TIMEOUT(peer->befehle.size() > vorher, 10000);
-        QVERIFY(f.Link.AntwortOffen());
-        QCOMPARE(f.Anlage.Betriebsart, quint8(2));
-        f.BtnParamsenden->click();
-        QCOMPARE(f.Anlage.Betriebsart, quint8(3));
+        QVERIFY(f.Link().AntwortOffen());
+        QCOMPARE(f.Anlage().Betriebsart, quint8(2));
+        Bedienelement<QPushButton>(f, "BtnParamsenden")->click();
+        QCOMPARE(f.Anlage().Betriebsart, quint8(3));
         QCOMPARE(FoMsg()->MsgLabel->text(), TextParameterGesperrt);
         QCOMPARE(parameterBefehle(), 0);
     }

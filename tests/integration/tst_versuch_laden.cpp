@@ -12,7 +12,9 @@
 #include "dialogs/UFoDoku.h"
 #include "exchange/CsvExport.h"
 
+#include "Bedienelement.h"
 #include "OffscreenRuhig.h"
+#include "Programmlauf.h"
 #include "Pruefversuch.h"
 #include "TempAppPath.h"
 #include "TempDatabase.h"
@@ -33,31 +35,20 @@ class TestVersuchLaden : public QObject {
 
     std::unique_ptr<TempAppPath> app;
     std::unique_ptr<TempDatabase> db;
-    std::unique_ptr<TFoMainErfassung> fenster;
-    std::unique_ptr<TDM418> dm;
+    Programmlauf lauf;
     QTimer dokuAntwort;
     QString notiz; // the change note typed into the change documentation window; empty: cancel
 
     void programmStarten() {
         // Port 1 on loopback: nobody listens, the program stays offline.
-        const QByteArray ini = "[ZYR418]\r\nIPAdresse=127.0.0.1\r\nPort=1\r\n[PATH]\r\nZYR418DB=" +
-                               db->pfad().toLocal8Bit() +
-                               "\r\n[PROGRAMM]\r\nShowMaximized=nein\r\n";
-        QVERIFY(app->schreibeIni(ini));
-        fenster = std::make_unique<TFoMainErfassung>();
-        dm = std::make_unique<TDM418>(DatenbankZugangLesen());
-        DM418 = dm.get();
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->LetzterFehler()));
-        fenster->DatenmodulVerbunden();
-        fenster->show();
-        // The first showing resets the header shown; a test is loaded after it.
-        QTRY_VERIFY(!fenster->ErsteAktivierung);
+        const QByteArray ini = Programmlauf::einstellungen(1, db->pfad());
+        QVERIFY2(lauf.starten(*app, ini), qPrintable(lauf.fehler()));
     }
 
     qint32 versuch(const QString &nr, const QString &kommentar = {}) {
         TVersuchskopfDaten k = Pruefversuchskopf(nr, {1}, 100);
         k.KOMMENTAR = kommentar;
-        return PruefversuchSpeichern(*dm, k);
+        return PruefversuchSpeichern(*lauf.dm(), k);
     }
 
     void zeilen(qint32 key, int anzahl, int ersterZyklus) {
@@ -69,14 +60,15 @@ class TestVersuchLaden : public QObject {
             s.EREIGNISNR = 4;
             s.BAUTEILNR = 1;
             s.STRANG = 1;
-            QCOMPARE(dm->SpeichereMessdatensatz(s), SpeichernErfolgreich);
+            QCOMPARE(lauf.dm()->SpeichereMessdatensatz(s), SpeichernErfolgreich);
         }
     }
 
     // The cycles the table page shows, top to bottom.
     QList<int> tabellenzyklen() const {
         QList<int> z;
-        const QAbstractItemModel *m = fenster->Messtabelle->Gridmessungen->model();
+        const QAbstractItemModel *m =
+            Bedienelement<TMesstabelle>(*lauf.fenster())->Gridmessungen->model();
         for (int r = 0; r < m->rowCount(); ++r)
             z << m->index(r, Messung::ZYKLUSNR).data().toInt();
         return z;
@@ -90,7 +82,8 @@ class TestVersuchLaden : public QObject {
 
     QStringList editorzeilen() const {
         QStringList z;
-        const QTextDocument *d = fenster->Kopfpanel->EdKommentar->document();
+        const QTextDocument *d =
+            Bedienelement<TVersuchskopfpanel>(*lauf.fenster())->EdKommentar->document();
         for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
             z << b.text();
         return z;
@@ -131,14 +124,7 @@ private slots:
     }
 
     void cleanup() {
-        if (fenster && fenster->isVisible()) {
-            fenster->EndeBtn->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!fenster->isVisible(), 15000);
-        }
-        if (dm) dm->DataModuleDestroy();
-        DM418 = nullptr;
-        dm.reset();
-        fenster.reset();
+        QVERIFY(lauf.beenden());
         db.reset();
         app.reset();
         Programmende = false;
@@ -158,15 +144,15 @@ private slots:
         const qint32 b = versuch(QStringLiteral("NEU"));
         zeilen(a, 3, 100);
         zeilen(b, 2, 200);
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
         f.LadeVersuch(a);
-        f.PageControl->setCurrentWidget(f.TabTabelle);
+        SeiteWaehlen(f, QStringLiteral("TabTabelle"));
         QCOMPARE(tabellenzyklen(), (QList<int>{100, 101, 102}));
-        if (!tabelleOffen) f.PageControl->setCurrentWidget(f.TabOnlineDaten);
+        if (!tabelleOffen) SeiteWaehlen(f, QStringLiteral("TabOnlineDaten"));
 
         f.LadeVersuch(b);
         QCOMPARE(tabellenzyklen(), tabelleOffen ? (QList<int>{200, 201}) : QList<int>());
-        f.PageControl->setCurrentWidget(f.TabTabelle);
+        SeiteWaehlen(f, QStringLiteral("TabTabelle"));
         QCOMPARE(tabellenzyklen(), (QList<int>{200, 201}));
     }
 
@@ -178,7 +164,7 @@ private slots:
         const qint32 a = versuch(QStringLiteral("NOTIZ"), alt);
         const qint32 b = versuch(QStringLiteral("ANDERER"));
         zeilen(a, 2, 1);
-        TFoMainErfassung &f = *fenster;
+        TFoMainErfassung &f = *lauf.fenster();
         f.LadeVersuch(a);
         QCOMPARE(editorzeilen(), (QStringList{"Erste Zeile", "zweite Zeile"}));
 
@@ -200,14 +186,16 @@ private slots:
         QCOMPARE(kommentarInDb(a), mitNotiz);
 
         // A line typed in the editor joins the others with CR LF.
-        f.Kopfpanel->EdKommentar->appendPlainText(QStringLiteral("von Hand"));
+        Bedienelement<TVersuchskopfpanel>(f)->EdKommentar->appendPlainText(
+            QStringLiteral("von Hand"));
         f.BtnParameterStartClick();
         const QString vonHand = mitNotiz + QStringLiteral("\r\nvon Hand");
         QCOMPARE(kommentarInDb(a), vonHand);
 
         // An export of the test's records leaves the notes as they are.
         const QString datei = app->pfad(QStringLiteral("notiz.csv"));
-        QCOMPARE(int(ExportiereMessdaten(*dm, datei).Ergebnis), int(TExportErgebnis::Geschrieben));
+        QCOMPARE(int(ExportiereMessdaten(*lauf.dm(), datei).Ergebnis),
+                 int(TExportErgebnis::Geschrieben));
         QCOMPARE(kommentarInDb(a), vonHand);
 
         // After loading another test and this one again, the notes show line by line.
