@@ -54,8 +54,10 @@ int main(int argc, char *argv[]) {
     TFoMainErfassung fenster;
     fenster.resize(1230, 866);
     fenster.show();
+    TVersuchskopfDaten kopf = fenster.Kopfdaten();
     for (int p : Pruefplaetze)
-        fenster.Versuchskopf.BELEGUNG_AKTUELL[p] = true;
+        kopf.BELEGUNG_AKTUELL[p] = true;
+    fenster.VersuchskopfZeigen(kopf);
     QApplication::processEvents();
 
     const int runden = 1000;

@@ -106,6 +106,11 @@ void TFoMainErfassung::DatenmodulVerbunden() {
     m_datenantwort->SpoolStart();
 }
 
+void TFoMainErfassung::VersuchskopfZeigen(const TVersuchskopfDaten &kopf) {
+    Versuchskopf = kopf;
+    Record2Anzeige();
+}
+
 void TFoMainErfassung::Record2Anzeige() {
     Kopfpanel->Record2Anzeige(Versuchskopf);
     // The legends name the fitted positions of the header shown.

@@ -50,7 +50,11 @@ public:
     const TAnlagenzustand &Anlage() const { return m_anlage; }
     const TBauteilwerteArray &Bauteilwerte() const { return m_bauteilwerte; }
 
-    TVersuchskopfDaten Versuchskopf;
+    // The header of the test shown.
+    const TVersuchskopfDaten &Kopfdaten() const { return Versuchskopf; }
+    // Shows a header read elsewhere (a test built by hand, a header from another source): the
+    // panel and the legends follow it, the charts keep their data.
+    void VersuchskopfZeigen(const TVersuchskopfDaten &kopf);
 
     // After the first activation, which resets the header shown.
     bool Aktiviert() const { return !ErsteAktivierung; }
@@ -117,6 +121,8 @@ private:
     TAnlagenzustand &m_anlage;
     TBauteilwerteArray &m_bauteilwerte;
     TDatenantwort *m_datenantwort = nullptr;
+
+    TVersuchskopfDaten Versuchskopf;
 
     TMessdatensatz Messdatensatz;
     TChartDaten Chartdaten;

@@ -33,6 +33,7 @@
 
 #include <QtMath>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -103,6 +104,30 @@ class TestMainwindow : public QObject {
     // same settings a technician would use.
     QTcpServer peer;
     QTcpSocket *peerSocket = nullptr;
+    // The stand's reply to the link's status request, as it arrives on the wire.
+    void status(const Statusantwort &antwort) {
+        fenster->Link().Sende(QStringLiteral("Z;"));
+        fenster->Link().Empfangen(antwort.text());
+    }
+
+    // The eight flags of a status reply in the stand's order: LAUDA fault, LAUDA ready, door
+    // locked, power supply fuse, LAUDA fuse, compressed air, cooling water missing, key switch.
+    static QString flags(bool laudaStoerung, bool laudaBereit, bool tuer, bool netzteil,
+                         bool laudaSi, bool druckluft, bool wasserFehlt, bool schluessel) {
+        QString f;
+        for (bool b : {laudaStoerung, laudaBereit, tuer, netzteil, laudaSi, druckluft, wasserFehlt,
+                       schluessel})
+            f += b ? QLatin1Char('1') : QLatin1Char('0');
+        return f;
+    }
+
+    // The test shown, changed as a load or a new test would change it.
+    void kopfAendern(const std::function<void(TVersuchskopfDaten &)> &aendern) {
+        TVersuchskopfDaten k = fenster->Kopfdaten();
+        aendern(k);
+        fenster->VersuchskopfZeigen(k);
+    }
+
     void online() {
         QVERIFY(peer.isListening() || peer.listen(QHostAddress::LocalHost, 0));
         connect(&peer, &QTcpServer::newConnection, this,
@@ -119,7 +144,7 @@ class TestMainwindow : public QObject {
     // A test with six fitted positions: records of 150 cycles (and some of an unfitted
     // position), 90 minutes of pre-run, calibration curves of the fitted positions.
     void mitVersuchsdaten() {
-        TVersuchskopfDaten &k = fenster->Versuchskopf;
+        TVersuchskopfDaten k = fenster->Kopfdaten();
         k.AUFTRAGKEY = 1;
         k.OT_VMANSTIEGPROZ = 5;
         for (int p : Bestueckt) {
@@ -129,6 +154,7 @@ class TestMainwindow : public QObject {
             eichdaten_eintragen(k, p, 120, 400 + p);
         }
         k.KALIBRIERWERTE_VORHANDEN = true;
+        fenster->VersuchskopfZeigen(k);
         for (int z = 10; z <= 1500; z += 10) {
             for (int p : Bestueckt)
                 Bedienelement<TChartanzeige>(*fenster)->addNewvaluestoChart(satz(p, z));
@@ -322,7 +348,7 @@ private slots:
     }
 
     void offlinePanel() {
-        fenster->Versuchskopf.AUFTRAGKEY = 5;
+        kopfAendern([](TVersuchskopfDaten &k) { k.AUFTRAGKEY = 5; });
         fenster->CheckAnlagenanzeige();
         QCOMPARE(Bedienelement<TLed>(*fenster, "StatusLed")->caption(), QStringLiteral("Offline"));
         QVERIFY(!Bedienelement<TLed>(*fenster, "StatusLed")->isLit());
@@ -350,9 +376,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, art);
         QFETCH(QColor, farbe);
-        fenster->Link().Anlage.VersuchAktiv = true;
-        fenster->Link().Anlage.Anlagenstatus = quint8(status);
-        fenster->Link().Anlage.Betriebsart = quint8(art);
+        this->status(Statusantwort().setze(2, status).setze(3, art).setze(4, 3));
         fenster->CheckAnlagenanzeige();
         QVERIFY(!Bedienelement<QWidget>(*fenster, "GroupVersuchRollbereich")->isHidden());
         QCOMPARE(Bedienelement<TVersuchskopfpanel>(*fenster)->Farbe(), farbe);
@@ -377,15 +401,13 @@ private slots:
         QFETCH(bool, bereit);
         QFETCH(bool, wasserFehlt);
         QFETCH(QString, lauda);
-        TAnlagenzustand &a = fenster->Link().Anlage;
-        a.LaudaStoerung = stoerung;
-        a.LaudaBereit = bereit;
-        a.KuehlwasserFehlt = wasserFehlt;
-        a.Datensaetze_Anlage = 12;
-        a.Counter_Anlage = 34;
-        a.Iststrom = 12.5;
-        a.Temp_Ruecklauf = -3;
-        a.SchutztuerVerriegelt = true;
+        status(Statusantwort()
+                   .setze(11, flags(stoerung, bereit, true, false, false, false, wasserFehlt,
+                                    false))
+                   .setze(12, 34)
+                   .setze(13, 12)
+                   .setze(176, -30)
+                   .setze(178, 125));
         fenster->CheckAnlagenanzeige();
         const QTableWidget *g = Bedienelement<QTableWidget>(*fenster, "StatusAnzeige");
         QCOMPARE(g->horizontalHeaderItem(1)->text(), QStringLiteral("LAUDA-Err"));
@@ -405,10 +427,7 @@ private slots:
         QTRY_VERIFY(fenster->Aktiviert());
         fenster->setGeometry(0, 0, 1230, 866);
         QTRY_COMPARE(fenster->size(), QSize(1230, 866));
-        TAnlagenzustand &a = fenster->Link().Anlage;
-        a.LaudaStoerung = true;
-        a.LaudaBereit = false;
-        a.KuehlwasserFehlt = true;
+        status(Statusantwort().setze(11, flags(true, false, true, true, true, true, true, true)));
         fenster->CheckAnlagenanzeige();
         QTableWidget *g = Bedienelement<QTableWidget>(*fenster, "StatusAnzeige");
         QHeaderView *kopf = g->horizontalHeader();
@@ -482,16 +501,14 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, ort);
         QFETCH(QString, text);
-        fenster->Link().Anlage.Fehlercode = code;
-        fenster->Link().Anlage.Fehlerort = ort;
+        status(Statusantwort().setze(8, code).setze(9, ort));
         fenster->CheckAnlagenanzeige();
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->text(), text);
     }
 
     void ueberwachungswarnung() {
         const QString warnung = QStringLiteral("Versuchsüberwachung inaktiv!");
-        TAnlagenzustand &a = fenster->Link().Anlage;
-        a.Betriebsart = 2;
+        status(Statusantwort().setze(3, 2));
         fenster->CheckAnlagenanzeige();
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->text(), warnung);
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->palette().color(QPalette::Window),
@@ -501,7 +518,7 @@ private slots:
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->palette().color(QPalette::Window),
                  QColor(Qt::red));
 
-        a.Betriebsart = 3;
+        status(Statusantwort().setze(3, 3));
         fenster->CheckAnlagenanzeige();
         QVERIFY(fenster->UeberwachungBlinkt());
         fenster->BlinktimerTimer();
@@ -514,17 +531,17 @@ private slots:
             QColor(Qt::white));
 
         // An error replaces the text but keeps the red label; without it the warning returns.
-        a.Fehlercode = 105;
+        status(Statusantwort().setze(3, 3).setze(8, 105));
         fenster->CheckAnlagenanzeige();
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->text(),
                  QStringLiteral("Kein Versuch"));
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->palette().color(QPalette::Window),
                  QColor(Qt::red));
-        a.Fehlercode = 0;
+        status(Statusantwort().setze(3, 3));
         fenster->CheckAnlagenanzeige();
         QCOMPARE(Bedienelement<QLabel>(*fenster, "LABFehler")->text(), warnung);
 
-        fenster->Versuchskopf.GRENZEN_AKTIV = true;
+        kopfAendern([](TVersuchskopfDaten &k) { k.GRENZEN_AKTIV = true; });
         fenster->CheckAnlagenanzeige();
         QVERIFY(Bedienelement<QLabel>(*fenster, "LABFehler")->text().isEmpty());
         QVERIFY(!fenster->UeberwachungBlinkt());
@@ -547,10 +564,11 @@ private slots:
         QFETCH(int, art);
         QFETCH(QString, freigegeben);
         online();
-        fenster->Versuchskopf.AUFTRAGKEY = 7;
-        fenster->Versuchskopf.KALIBRIERWERTE_VORHANDEN = eich;
-        fenster->Link().Anlage.VersuchAktiv = aktiv;
-        fenster->Link().Anlage.Betriebsart = quint8(art);
+        kopfAendern([eich](TVersuchskopfDaten &k) {
+            k.AUFTRAGKEY = 7;
+            k.KALIBRIERWERTE_VORHANDEN = eich;
+        });
+        status(Statusantwort().setze(2, 1).setze(3, art).setze(4, aktiv ? 7 : 0));
         fenster->CheckAnlagenanzeige();
         const QList<QPair<QChar, QPushButton *>> knoepfe = {
             {'N', Bedienelement<QPushButton>(*fenster, "BtnNeuerVersuch")},
@@ -568,18 +586,26 @@ private slots:
 
     void livewerte() {
         online();
-        TAnlagenzustand &a = fenster->Link().Anlage;
-        a.Anlagenstatus = 1;
-        a.Betriebsart = 3;
-        a.AktiverStrang = 0;
-        a.AktiverPruefling = 2;
-        a.Strangtemperatur = {0, 21.5, 22.5, 23.5};
-        a.Iststrom = 150;
-        fenster->Versuchskopf.BAUTEILART = 2;
-        fenster->Versuchskopf.BELEGUNG_AKTUELL[2] = true;
-        fenster->Link().Bauteilwerte[2].TEMP_MAX = 88.8;
-        fenster->Link().Bauteilwerte[2].Bauteilstatus = 1;
-        a.NeuerStatus = true;
+        kopfAendern([](TVersuchskopfDaten &k) {
+            k.BAUTEILART = 2;
+            k.BELEGUNG_AKTUELL[2] = true;
+        });
+        // in operation, endurance run, string 0 (none), DUT 2 of 88.8 °C in status 1, the
+        // strings at 21.5, 22.5 and 23.5 °C, 150 A
+        const auto antwort = [](int strang) {
+            return Statusantwort()
+                .setze(2, 1)
+                .setze(3, 3)
+                .setze(6, strang)
+                .setze(7, 2)
+                .setzeBlock(2, 0, 888)
+                .setzeBlock(2, 6, 1)
+                .setze(178, 1500)
+                .setze(179, 215)
+                .setze(180, 225)
+                .setze(181, 235);
+        };
+        status(antwort(0));
         fenster->CheckAnlagenanzeige();
         QCOMPARE(Bedienelement<TLed>(*fenster, "StatusLed")->caption(),
                  QStringLiteral("in Betrieb"));
@@ -594,13 +620,15 @@ private slots:
         QCOMPARE(Bedienelement<TGroupanzeige2>(*fenster, QStringLiteral("t%1").arg(2))->bildindex(),
                  2);
         QVERIFY(!Bedienelement<TGroupanzeige2>(*fenster, QStringLiteral("t%1").arg(1))->aktiv());
-        QVERIFY(!a.NeuerStatus);
+        QVERIFY(!fenster->Anlage().NeuerStatus);
 
-        // Without a new status reply the live values stay as they are.
-        a.AktiverStrang = 2;
+        // A reply broken in its flags brings the head (string 2) but no new live values: they
+        // stay as they are until a whole reply comes.
+        status(antwort(2).setze(11, QStringLiteral("01x11101")));
         fenster->CheckAnlagenanzeige();
+        QCOMPARE(fenster->Anlage().AktiverStrang, 2);
         QVERIFY(strom(2)->isEmpty());
-        a.NeuerStatus = true;
+        status(antwort(2));
         fenster->CheckAnlagenanzeige();
         QCOMPARE(strom(2)->text(), QStringLiteral("150,0"));
     }

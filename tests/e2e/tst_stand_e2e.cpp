@@ -91,7 +91,7 @@ class TestStandE2E : public QObject {
     void versuchAnmelden(qint32 key) {
         QVERIFY(key > 0);
         lauf.fenster()->LadeVersuch(key);
-        QCOMPARE(lauf.fenster()->Versuchskopf.AUFTRAGKEY, key);
+        QCOMPARE(lauf.fenster()->Kopfdaten().AUFTRAGKEY, key);
         QVERIFY(klicke(Bedienelement<QPushButton>(*lauf.fenster(), "BtnParamsenden")));
         QTRY_VERIFY_WITH_TIMEOUT(lauf.fenster()->Anlage().AnlagenAuftragskey == key &&
                                      lauf.fenster()->Anlage().VersuchAktiv,
@@ -158,7 +158,7 @@ private slots:
                                  15000);
         QTRY_VERIFY_WITH_TIMEOUT(
             Bedienelement<TLed>(f, "StatusLed")->caption() == QStringLiteral("Standby") &&
-                f.Anlage().Betriebsart == 0 && f.Versuchskopf.KALIBRIERWERTE_VORHANDEN,
+                f.Anlage().Betriebsart == 0 && f.Kopfdaten().KALIBRIERWERTE_VORHANDEN,
             60000);
 
         // The controller goes away without a word: the panel shows it offline.
@@ -209,16 +209,16 @@ private slots:
         if (QTest::currentTestFailed()) return;
 
         QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnEichkurve")));
-        QTRY_VERIFY_WITH_TIMEOUT(f.Versuchskopf.KALIBRIERWERTE_VORHANDEN, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Kopfdaten().KALIBRIERWERTE_VORHANDEN, 60000);
         QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnVorlauf")));
         QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 2, 15000);
         QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnAufzeichnen")));
 
         // The stand ends the test after its planned cycles; the program fetches every record.
         const auto alleAbgeholt = [&] {
-            return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
+            return f.Kopfdaten().VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
                    f.Anlage().Datensaetze_Anlage > 0 &&
-                   f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage;
+                   f.Kopfdaten().ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage;
         };
         QTRY_VERIFY_WITH_TIMEOUT(alleAbgeholt(), 90000);
         const int n = f.Anlage().Datensaetze_Anlage;

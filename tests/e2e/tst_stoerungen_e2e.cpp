@@ -120,15 +120,15 @@ class TestStoerungenE2E : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 2, 15000);
         f.Link().sendandwait(QStringLiteral("S;"));
         QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 3, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.Versuchskopf.ANZAHLDATENSAETZE >= 8, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Kopfdaten().ANZAHLDATENSAETZE >= 8, 30000);
     }
 
     // The stand has ended the test and the program holds every record it stored.
     bool allesAbgeholt() const {
         const TFoMainErfassung &f = *lauf.fenster();
-        return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
+        return f.Kopfdaten().VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
                f.Anlage().Datensaetze_Anlage > 0 &&
-               f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage &&
+               f.Kopfdaten().ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage &&
                f.Datenantwort() && f.Datenantwort()->SpoolWartend() == 0;
     }
 
@@ -270,7 +270,7 @@ private slots:
         // The stand comes back with its records, inactive: the program fetches what it holds.
         QTRY_VERIFY_WITH_TIMEOUT(f.Link().isonline(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().Datensaetze_Anlage > 0 &&
-                                     f.Versuchskopf.ANZAHLDATENSAETZE ==
+                                     f.Kopfdaten().ANZAHLDATENSAETZE ==
                                          f.Anlage().Datensaetze_Anlage,
                                  60000);
         QCOMPARE(int(f.Anlage().Betriebsart), 0);

@@ -268,9 +268,9 @@ class TestZweiStationen : public QObject {
 
     bool einsFertig() const {
         const TFoMainErfassung &f = *lauf.fenster();
-        return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
+        return f.Kopfdaten().VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
                f.Anlage().Datensaetze_Anlage > 0 &&
-               f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage;
+               f.Kopfdaten().ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage;
     }
 
     bool zweiFertig() const {

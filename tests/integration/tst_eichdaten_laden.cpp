@@ -143,14 +143,15 @@ private slots:
         if (art == QStringLiteral("datei")) QVERIFY(TempAppPath::schreiben(datei, inhalt));
 
         lauf.fenster()->LadeVersuch(key);
-        QCOMPARE(lauf.fenster()->Versuchskopf.AUFTRAGKEY, key);
-        TVersuchskopfDaten &k = lauf.fenster()->Versuchskopf;
+        QCOMPARE(lauf.fenster()->Kopfdaten().AUFTRAGKEY, key);
+        const TVersuchskopfDaten &k = lauf.fenster()->Kopfdaten();
         QCOMPARE(k.KALIBRIERWERTE_VORHANDEN, kalibriert);
         QCOMPARE(k.Eichdaten[1].Anzahl, punkte);
         for (double spannung : {-1e9, 0.0, 399.0, 450.0, 500.0, 650.0, 1e9})
             QVERIFY(std::isfinite(tvj(k, 1, spannung)));
         // The next header update, as every data record and parameter transfer makes it.
-        lauf.dm()->SpeichereVersuchskopf(k, false);
+        TVersuchskopfDaten kopie = k;
+        lauf.dm()->SpeichereVersuchskopf(kopie, false);
         QCOMPARE(gespeichertesKennzeichen(key), kalibriert ? 1 : 0);
 
         // Told once, also when the same file is read again.
@@ -174,10 +175,11 @@ private slots:
         QVERIFY(key > 0);
         QVERIFY(QDir().mkpath(Datapath + QStringLiteral("/KAL418_Eichdaten.csv")));
         lauf.fenster()->LadeVersuch(key);
-        QVERIFY(lauf.fenster()->Versuchskopf.KALIBRIERWERTE_VORHANDEN);
+        QVERIFY(lauf.fenster()->Kopfdaten().KALIBRIERWERTE_VORHANDEN);
         lauf.fenster()->BtnEichkurveClick();
-        QVERIFY(!lauf.fenster()->Versuchskopf.KALIBRIERWERTE_VORHANDEN);
-        lauf.dm()->SpeichereVersuchskopf(lauf.fenster()->Versuchskopf, false);
+        QVERIFY(!lauf.fenster()->Kopfdaten().KALIBRIERWERTE_VORHANDEN);
+        TVersuchskopfDaten kopie = lauf.fenster()->Kopfdaten();
+        lauf.dm()->SpeichereVersuchskopf(kopie, false);
         QCOMPARE(gespeichertesKennzeichen(key), 0);
     }
 };

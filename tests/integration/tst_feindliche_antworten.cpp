@@ -275,7 +275,7 @@ private slots:
 
         // The fetching goes on after the second record whatever it was.
         QTRY_COMPARE_WITH_TIMEOUT(m_stand.ausgegeben, 3, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.Versuchskopf.ANZAHLDATENSAETZE, 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Kopfdaten().ANZAHLDATENSAETZE, 3, 30000);
         const QString gesendet =
             QString(antwort).replace(QStringLiteral("%K"), QString::number(key));
         if (ergebnis == gespeichert) {

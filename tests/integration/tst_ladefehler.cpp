@@ -88,7 +88,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(statusabfragen() >= 15, Geduld);
         const QString meldung = QStringLiteral("Auftrag 4711 nicht in der Datenbank");
         QCOMPARE(anzahlMit(Tageslog(QStringLiteral("ErrInfo")), meldung), 1);
-        QCOMPARE(lauf.fenster()->Versuchskopf.AUFTRAGKEY, 0);
+        QCOMPARE(lauf.fenster()->Kopfdaten().AUFTRAGKEY, 0);
         // Asked again directly (the operator picks it): still one message.
         lauf.fenster()->LadeVersuch(4711);
         QCOMPARE(anzahlMit(Tageslog(QStringLiteral("ErrInfo")), meldung), 1);
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(anzahlMit(Tageslog(QStringLiteral("Datenbank")), QStringLiteral("Versuchskopf")),
                  logVorher + 1);
         // No other test's header stands under the stand's key.
-        QCOMPARE(lauf.fenster()->Versuchskopf.AUFTRAGKEY, 0);
+        QCOMPARE(lauf.fenster()->Kopfdaten().AUFTRAGKEY, 0);
     }
 };
 

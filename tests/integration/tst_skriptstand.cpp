@@ -192,7 +192,7 @@ private slots:
         peer->skript = [this](const QByteArray &b) { return m_stand(b); };
         TFoMainErfassung &f = *lauf.fenster();
 
-        QTRY_COMPARE_WITH_TIMEOUT(f.Versuchskopf.ANZAHLDATENSAETZE, gehalten, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Kopfdaten().ANZAHLDATENSAETZE, gehalten, 30000);
         QList<int> erwartet;
         for (int n = 1; n <= gehalten; ++n)
             if (!verloren.contains(n)) erwartet << 5 * n;
@@ -244,7 +244,7 @@ private slots:
         m_stand.verzoegerungD = 1000;
         peer->skript = [this](const QByteArray &b) { return m_stand(b); };
         TFoMainErfassung &f = *lauf.fenster();
-        QTRY_COMPARE_WITH_TIMEOUT(f.Versuchskopf.ANZAHLDATENSAETZE, 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Kopfdaten().ANZAHLDATENSAETZE, 3, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(gespeicherteZyklen(key), (QList<int>{5, 10, 15}), 10000);
         QVERIFY(Tageslog(QString()).filter(QStringLiteral("(Auftrag SPAET)")).isEmpty());
         QCOMPARE(m_stand.ausgegeben, 3);

@@ -171,7 +171,7 @@ private slots:
         // "Parameter senden" with a change note (offline: the header is saved, nothing sent).
         notiz = QStringLiteral("Laststrom erhöht");
         f.BtnParameterStartClick();
-        const QString mitNotiz = f.Versuchskopf.KOMMENTAR;
+        const QString mitNotiz = f.Kopfdaten().KOMMENTAR;
         QVERIFY2(mitNotiz.startsWith(alt + QStringLiteral("\r\n")) &&
                      mitNotiz.endsWith(QStringLiteral(" Laststrom erhöht")) &&
                      mitNotiz.count(QStringLiteral("\r\n")) == 2 &&
@@ -202,7 +202,7 @@ private slots:
         f.LadeVersuch(b);
         QCOMPARE(editorzeilen(), QStringList{QString()});
         f.LadeVersuch(a);
-        QCOMPARE(f.Versuchskopf.KOMMENTAR, vonHand);
+        QCOMPARE(f.Kopfdaten().KOMMENTAR, vonHand);
         const QStringList gezeigt = editorzeilen();
         QCOMPARE(gezeigt.size(), 4);
         QCOMPARE(gezeigt.first(), QStringLiteral("Erste Zeile"));
