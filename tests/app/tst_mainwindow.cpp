@@ -401,13 +401,13 @@ private slots:
         QFETCH(bool, bereit);
         QFETCH(bool, wasserFehlt);
         QFETCH(QString, lauda);
-        status(Statusantwort()
-                   .setze(11, flags(stoerung, bereit, true, false, false, false, wasserFehlt,
-                                    false))
-                   .setze(12, 34)
-                   .setze(13, 12)
-                   .setze(176, -30)
-                   .setze(178, 125));
+        status(
+            Statusantwort()
+                .setze(11, flags(stoerung, bereit, true, false, false, false, wasserFehlt, false))
+                .setze(12, 34)
+                .setze(13, 12)
+                .setze(176, -30)
+                .setze(178, 125));
         fenster->CheckAnlagenanzeige();
         const QTableWidget *g = Bedienelement<QTableWidget>(*fenster, "StatusAnzeige");
         QCOMPARE(g->horizontalHeaderItem(1)->text(), QStringLiteral("LAUDA-Err"));

@@ -102,31 +102,12 @@ class TestStandE2E : public QObject {
 
 private slots:
     void initTestCase() {
-        OffscreenRuhig();
         QVERIFY2(StandProzess::vorhanden(), "build the target zyr418-stand first");
-        SetMeldungsboxHandler(
-            [](TBoxArt, const QString &, TBoxKnoepfe) { return TBoxErgebnis::Ok; });
-        dokuAntwort.setInterval(50);
-        connect(&dokuAntwort, &QTimer::timeout, this, [] {
-            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
-        });
-        dokuAntwort.start();
-        AppName = QStringLiteral("tst_stand_e2e");
-        CommonAppPath = logordner.path();
-        COM_Logging = true;
+        TestprogrammVorbereiten(QStringLiteral("tst_stand_e2e"), logordner.path());
+        ModaleDialogeAbweisen(dokuAntwort);
     }
 
-    void init() {
-        Programmende = false;
-        EntwicklungsumgebungAktiv = false;
-        app = std::make_unique<TempAppPath>();
-        app->aktivieren();
-        app->alsArbeitsordner();
-        Datapath = app->pfad(QStringLiteral("Data"));
-        QDir().mkpath(Datapath);
-        db = std::make_unique<TempDatabase>();
-        QVERIFY2(db->isValid(), qPrintable(db->fehler()));
-    }
+    void init() { QVERIFY2(LaufordnerAnlegen(app, db), qPrintable(db->fehler())); }
 
     void cleanup() {
         programmBeenden();

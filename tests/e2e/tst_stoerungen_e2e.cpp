@@ -197,30 +197,14 @@ class TestStoerungenE2E : public QObject {
 
 private slots:
     void initTestCase() {
-        OffscreenRuhig();
         QVERIFY2(StandProzess::vorhanden(), "build the target zyr418-stand first");
-        SetMeldungsboxHandler(
-            [](TBoxArt, const QString &, TBoxKnoepfe) { return TBoxErgebnis::Ok; });
-        dokuAntwort.setInterval(50);
-        connect(&dokuAntwort, &QTimer::timeout, this, [] {
-            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
-        });
-        dokuAntwort.start();
-        AppName = QStringLiteral("tst_stoerungen_e2e");
-        CommonAppPath = ordner.filePath(QStringLiteral("Logs"));
-        COM_Logging = true;
+        TestprogrammVorbereiten(QStringLiteral("tst_stoerungen_e2e"),
+                                ordner.filePath(QStringLiteral("Logs")));
+        ModaleDialogeAbweisen(dokuAntwort);
     }
 
     void init() {
-        Programmende = false;
-        EntwicklungsumgebungAktiv = false;
-        app = std::make_unique<TempAppPath>();
-        app->aktivieren();
-        app->alsArbeitsordner();
-        Datapath = app->pfad(QStringLiteral("Data"));
-        QDir().mkpath(Datapath);
-        db = std::make_unique<TempDatabase>();
-        QVERIFY2(db->isValid(), qPrintable(db->fehler()));
+        QVERIFY2(LaufordnerAnlegen(app, db), qPrintable(db->fehler()));
         QVERIFY2(Satzbilanz::reihenfolgeMerken(*db), qPrintable(db->fehler()));
         db->trennen();
         const QString n = QString::number(++m_fall);

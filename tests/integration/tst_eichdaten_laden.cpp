@@ -67,23 +67,11 @@ class TestEichdatenLaden : public QObject {
 
 private slots:
     void initTestCase() {
-        OffscreenRuhig();
-        SetMeldungsboxHandler(
-            [](TBoxArt, const QString &, TBoxKnoepfe) { return TBoxErgebnis::Ok; });
-        AppName = QStringLiteral("tst_eichdaten_laden");
-        CommonAppPath = logordner.path();
-        COM_Logging = true;
+        TestprogrammVorbereiten(QStringLiteral("tst_eichdaten_laden"), logordner.path());
     }
 
     void init() {
-        Programmende = false;
-        EntwicklungsumgebungAktiv = false;
-        app = std::make_unique<TempAppPath>();
-        app->aktivieren();
-        Datapath = app->pfad(QStringLiteral("Data"));
-        QDir().mkpath(Datapath);
-        db = std::make_unique<TempDatabase>();
-        QVERIFY2(db->isValid(), qPrintable(db->fehler()));
+        QVERIFY2(LaufordnerAnlegen(app, db, false), qPrintable(db->fehler()));
         // Port 1 on loopback: nobody listens, the program stays offline.
         QVERIFY2(lauf.starten(*app, Programmlauf::einstellungen(1, db->pfad())),
                  qPrintable(lauf.fehler()));

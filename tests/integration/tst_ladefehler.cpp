@@ -64,14 +64,8 @@ private slots:
     }
 
     void init() {
-        Programmende = false;
         peer.befehle.clear();
-        app = std::make_unique<TempAppPath>();
-        app->aktivieren();
-        app->alsArbeitsordner();
-        Datapath = app->pfad(QStringLiteral("Data"));
-        db = std::make_unique<TempDatabase>();
-        QVERIFY2(db->isValid(), qPrintable(db->fehler()));
+        QVERIFY2(LaufordnerAnlegen(app, db), qPrintable(db->fehler()));
     }
 
     void cleanup() {

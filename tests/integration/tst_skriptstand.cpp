@@ -119,30 +119,12 @@ class TestSkriptstand : public QObject {
 
 private slots:
     void initTestCase() {
-        OffscreenRuhig();
-        SetMeldungsboxHandler(
-            [](TBoxArt, const QString &, TBoxKnoepfe) { return TBoxErgebnis::Ok; });
-        // The change-note window is modal: a timer answers it with Cancel.
-        dokuAntwort.setInterval(50);
-        connect(&dokuAntwort, &QTimer::timeout, this, [] {
-            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
-        });
-        dokuAntwort.start();
-        AppName = QStringLiteral("tst_skriptstand");
-        CommonAppPath = logordner.path();
-        COM_Logging = true;
+        TestprogrammVorbereiten(QStringLiteral("tst_skriptstand"), logordner.path());
+        ModaleDialogeAbweisen(dokuAntwort);
     }
 
     void init() {
-        Programmende = false;
-        EntwicklungsumgebungAktiv = false;
-        app = std::make_unique<TempAppPath>();
-        app->aktivieren();
-        app->alsArbeitsordner();
-        Datapath = app->pfad(QStringLiteral("Data"));
-        QDir().mkpath(Datapath);
-        db = std::make_unique<TempDatabase>();
-        QVERIFY2(db->isValid(), qPrintable(db->fehler()));
+        QVERIFY2(LaufordnerAnlegen(app, db), qPrintable(db->fehler()));
         peer = std::make_unique<ScriptedPeer>();
         m_stand = Skriptstand{};
         m_modus = 0;

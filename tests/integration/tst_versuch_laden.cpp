@@ -110,15 +110,7 @@ private slots:
     }
 
     void init() {
-        Programmende = false;
-        EntwicklungsumgebungAktiv = false;
-        app = std::make_unique<TempAppPath>();
-        app->aktivieren();
-        app->alsArbeitsordner();
-        Datapath = app->pfad(QStringLiteral("Data"));
-        QDir().mkpath(Datapath);
-        db = std::make_unique<TempDatabase>();
-        QVERIFY2(db->isValid(), qPrintable(db->fehler()));
+        QVERIFY2(LaufordnerAnlegen(app, db), qPrintable(db->fehler()));
         notiz.clear();
         programmStarten();
     }

@@ -5,14 +5,57 @@
 
 #include "app/Programm.h"
 #include "app/uFoMainErfassung.h"
+#include "bzlib/BZInit.h"
+#include "bzlib/platform.h"
 #include "data/udm418.h"
 
+#include "OffscreenRuhig.h"
 #include "TempAppPath.h"
+#include "TempDatabase.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
+
+// Once per test program: the offscreen platform quiet, message boxes answered with OK, the day
+// logs written under the program's name into logordner.
+inline void TestprogrammVorbereiten(const QString &name, const QString &logordner) {
+    OffscreenRuhig();
+    SetMeldungsboxHandler([](TBoxArt, const QString &, TBoxKnoepfe) { return TBoxErgebnis::Ok; });
+    AppName = name;
+    CommonAppPath = logordner;
+    COM_Logging = true;
+}
+
+// The change-note window is modal: the timer answers every modal dialog with Cancel.
+inline void ModaleDialogeAbweisen(QTimer &timer) {
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
+    });
+    timer.start();
+}
+
+// Before each test: a program that has not begun to end, the development switch off, a fresh
+// AppPath (with arbeitsordner also the working folder) whose Data folder is the Datapath, and
+// an empty test database. False when the database could not be made (its fault in db).
+inline bool LaufordnerAnlegen(std::unique_ptr<TempAppPath> &app, std::unique_ptr<TempDatabase> &db,
+                              bool arbeitsordner = true) {
+    Programmende = false;
+    EntwicklungsumgebungAktiv = false;
+    app = std::make_unique<TempAppPath>();
+    app->aktivieren();
+    if (arbeitsordner) app->alsArbeitsordner();
+    Datapath = app->pfad(QStringLiteral("Data"));
+    QDir().mkpath(Datapath);
+    db = std::make_unique<TempDatabase>();
+    return db->isValid();
+}
 
 class Programmlauf {
 public:
