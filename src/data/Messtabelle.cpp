@@ -171,7 +171,7 @@ QVariant TMessungModell::headerData(int section, Qt::Orientation orientation, in
 }
 
 TMesstabelle::TMesstabelle(TDM418 &dm, QWidget *parent) : QWidget(parent), m_dm(dm) {
-    setObjectName(QStringLiteral("TabTabelle"));
+    setObjectName(QStringLiteral("Messtabelle"));
     BtnRefreshMWList = new QPushButton(QStringLiteral("Refresh"));
     BtnRefreshMWList->setObjectName(QStringLiteral("BtnRefreshMWList"));
     BtnExport = new QPushButton(QStringLiteral("CSV Export"));
