@@ -3,6 +3,7 @@
 // over the same records that reads the values the evaluation reads.
 #include "auswertung/Lebensdauer.h"
 #include "auswertung/Weibull.h"
+#include "lebensdauer/Lebensdauerdaten.h"
 
 #include "Benchausgabe.h"
 
@@ -73,6 +74,32 @@ int main(int argc, char **argv) {
     const TWeibullErgebnis w = WeibullAuswerten(WeibullEinheiten(e));
     const double weibull = ms(uhr);
 
+    // The page's path: the same records as the chart data of the loaded test, evaluated once in
+    // full (a stored test just loaded) and then for one more round of records (a running test).
+    TChartDaten chart;
+    InitChartdaten(chart);
+    for (const TMessdatensatz &s : saetze) {
+        const TBauteilwerte &x = s.Werte;
+        KanalpunktAnhaengen(chart.Kanal[s.BAUTEILNR], 1, 0, 0, x.VF_ANFANG, x.VF_ENDE, 0, 0,
+                            x.TVM_ANFANG, x.TVM_ENDE, 0, 0, 0, s.ZYKLUSNR);
+        StrangpunktAnhaengen(chart.Strang[s.STRANG], s.ZYKLUSNR, s.SUMMENSTROM, 30, 0);
+    }
+    TVersuchskopfDaten kopf;
+    kopf.AUFTRAGKEY = 1;
+    kopf.BELEGUNG = belegung;
+    TLebensdauerdaten seite;
+    uhr.restart();
+    seite.Aktualisieren(chart, kopf, TLebensdauerKriterien());
+    const double seiteVoll = ms(uhr);
+    const qint32 letzter = qint32(saetze.last().ZYKLUSNR) + 500;
+    for (int p : Pruefplaetze) {
+        KanalpunktAnhaengen(chart.Kanal[p], 1, 0, 0, 980, 1000, 0, 0, 40, 90, 0, 0, 0, letzter);
+        StrangpunktAnhaengen(chart.Strang[StrangVonPosition(p)], letzter, 100, 30, 0);
+    }
+    uhr.restart();
+    seite.Aktualisieren(chart, kopf, TLebensdauerKriterien());
+    const double seiteNeu = ms(uhr);
+
     int ende = 0;
     for (const TLebensdauerErgebnis &r : e)
         ende += r.Status == TLebensdauerStatus::Lebensende;
@@ -85,6 +112,9 @@ int main(int argc, char **argv) {
     ausgabe(QStringLiteral("end of life, 1,000,000 rows  %1 ms (target < 1000 ms)")
                 .arg(lebensdauer, 0, 'f', 1));
     ausgabe(QStringLiteral("Weibull fit                  %1 ms").arg(weibull, 0, 'f', 3));
+    ausgabe(QStringLiteral("page, from chart data        %1 ms in full, %2 ms for 18 new points")
+                .arg(seiteVoll, 0, 'f', 1)
+                .arg(seiteNeu, 0, 'f', 3));
     ausgabe(QStringLiteral("floor: bare walk             %1 ms (ratio %2) [%3]")
                 .arg(boden, 0, 'f', 1)
                 .arg(lebensdauer / boden, 0, 'f', 1)
