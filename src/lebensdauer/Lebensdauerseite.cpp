@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 
@@ -146,6 +147,10 @@ void TLebensdauerseite::tabelleFuellen() {
             z->setText(zellen[s]);
         }
     }
+    // The table keeps the width of its columns; the plot takes the rest of the page.
+    m_tabelle->setMinimumWidth(m_tabelle->horizontalHeader()->length() +
+                               2 * m_tabelle->frameWidth() +
+                               m_tabelle->verticalScrollBar()->sizeHint().width());
 }
 
 QString TLebensdauerseite::Plottext() const {
