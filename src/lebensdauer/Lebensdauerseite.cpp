@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QSplitter>
 #include <QTableWidget>
 
 #include <cmath>
@@ -77,14 +76,14 @@ TLebensdauerseite::TLebensdauerseite(const TChartDaten &Chartdaten,
     zeile->addStretch(1);
     spalte->addLayout(zeile);
 
-    auto *teiler = new QSplitter(Qt::Horizontal);
+    auto *teiler = new QHBoxLayout;
     m_tabelle = new QTableWidget(0, Spalten.size());
     m_tabelle->setObjectName(QStringLiteral("TabelleLebensdauer"));
     m_tabelle->setHorizontalHeaderLabels(Spalten);
     m_tabelle->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tabelle->verticalHeader()->hide();
     m_tabelle->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    teiler->addWidget(m_tabelle);
+    teiler->addWidget(m_tabelle, 0);
 
     m_plot = new QCustomPlot;
     m_plot->setObjectName(QStringLiteral("WeibullPlot"));
@@ -107,9 +106,8 @@ TLebensdauerseite::TLebensdauerseite(const TChartDaten &Chartdaten,
     m_text->setTextAlignment(Qt::AlignLeft);
     m_text->setBrush(QBrush(Qt::white));
     m_text->setPadding(QMargins(4, 4, 4, 4));
-    teiler->addWidget(m_plot);
-    teiler->setStretchFactor(1, 1);
-    spalte->addWidget(teiler, 1);
+    teiler->addWidget(m_plot, 1);
+    spalte->addLayout(teiler, 1);
 }
 
 void TLebensdauerseite::Anfordern() {
@@ -148,9 +146,8 @@ void TLebensdauerseite::tabelleFuellen() {
         }
     }
     // The table keeps the width of its columns; the plot takes the rest of the page.
-    m_tabelle->setMinimumWidth(m_tabelle->horizontalHeader()->length() +
-                               2 * m_tabelle->frameWidth() +
-                               m_tabelle->verticalScrollBar()->sizeHint().width());
+    m_tabelle->setFixedWidth(m_tabelle->horizontalHeader()->length() + 2 * m_tabelle->frameWidth() +
+                             m_tabelle->verticalScrollBar()->sizeHint().width());
 }
 
 QString TLebensdauerseite::Plottext() const {
@@ -178,7 +175,11 @@ void TLebensdauerseite::plotFuellen() {
     }
     m_punkte->setData(x, y, true);
     m_gerade->data()->clear();
-    if (tmax > 0) m_plot->xAxis->setRange(tmin / 3, tmax * 3);
+    // At least two decades, so that the logarithmic axis labels whole decades.
+    if (tmax > 0) {
+        const double mitte = std::sqrt(tmin * tmax);
+        m_plot->xAxis->setRange(qMin(tmin / 3, mitte / 10), qMax(tmax * 3, mitte * 10));
+    }
     if (w.Gueltig) {
         const double von = qMin(m_plot->xAxis->range().lower, w.B10 / 3);
         const double bis = qMax(m_plot->xAxis->range().upper, w.Eta * 3);
