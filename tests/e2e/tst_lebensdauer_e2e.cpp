@@ -1,4 +1,5 @@
 // ctest-label: e2e
+// ctest-timeout: 600
 // The page "Lebensdauer" during a whole run against the stand simulator with worn-out DUTs: the
 // devices reach their end of life while the page is shown, the batch gets its Weibull fit, and
 // the saved evaluation holds what the page shows.
