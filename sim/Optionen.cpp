@@ -37,6 +37,10 @@ const QString Verhalten = QStringLiteral(
     "  With limits on, a value past its limit stops the test: a record with the error number\n"
     "    and the DUT's values, then Stop on Error (10); status fields 8 and 9 show the error\n"
     "    and its location until the next start or log-off.\n"
+    "  With --wear BETA:ETA every fitted DUT gets a life drawn with the seed from a Weibull\n"
+    "    distribution (cycles from the registration on); its wear sets in at two fifths of it\n"
+    "    and its forward voltage passes +5 % at its life. Without it one or two DUTs (or\n"
+    "    --failing N) wear out between a fifth and half of the planned cycles.\n"
     "  The --log file gets a line per received command, \"TIME COMMAND\", a line per\n"
     "    stored record, \"TIME record N key=K cycle=C event=E index=I string=S\n"
     "    time=yymmddhhnnss\" (one line; TIME is the PC time with milliseconds, N the record\n"
@@ -81,6 +85,10 @@ const QList<TOption> &Optionsliste() {
         {"failing", "N",
          "Number of DUTs that wear out early (default: one or two, drawn with "
          "the seed; 0 = none)."},
+        {"wear", "BETA:ETA",
+         "Every fitted DUT wears out: its forward voltage passes +5 % at a cycle drawn with the "
+         "seed from a Weibull distribution of shape BETA and scale ETA cycles, e.g. 2.5:6000 "
+         "(default: off; --failing then does not apply)."},
         {"clock-offset", "SECONDS",
          "Start the stand clock this many seconds off the PC "
          "clock (may be negative; default 0)."},
@@ -129,6 +137,19 @@ bool ZahlLesen(const QCommandLineParser &p, const QString &name, qint64 minimum,
     return ok && wert >= minimum;
 }
 
+bool VerschleissLesen(const QString &text, TModellOptionen &m) {
+    const QStringList teile = text.split(QLatin1Char(':'));
+    bool okBeta = false, okEta = false;
+    const double beta = teile.value(0).toDouble(&okBeta);
+    const double eta = teile.value(1).toDouble(&okEta);
+    if (teile.size() != 2 || !okBeta || !okEta || !(beta > 0 && beta <= 20) ||
+        !(eta >= 100 && eta <= 1e9))
+        return false;
+    m.verschleissBeta = beta;
+    m.verschleissEta = eta;
+    return true;
+}
+
 bool Loopback(const QHostAddress &a) {
     return a.isLoopback();
 }
@@ -152,6 +173,11 @@ bool ServerLesen(const QCommandLineParser &p, TStandOptionen &o, QString &fehler
     ok = ok && ZahlLesen(p, "seed", 0, seed);
     if (!ok) {
         fehler = "a numeric option has a bad or out-of-range value";
+        return false;
+    }
+    if (p.isSet("wear") && !VerschleissLesen(p.value("wear"), s.modell)) {
+        fehler = "--wear takes BETA:ETA, a shape above 0 up to 20 and a scale of at least 100 "
+                 "cycles, e.g. 2.5:6000";
         return false;
     }
     if (p.isSet("speed")) {

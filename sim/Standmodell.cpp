@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sim {
 
@@ -220,6 +221,10 @@ void TStandModell::AusfaelleWaehlen() {
     std::vector<int> bestueckt;
     for (int i = 0; i < AnzahlPlaetze; ++i)
         if (par.Bestueckt(i)) bestueckt.push_back(i);
+    if (opt.verschleissBeta > 0 && opt.verschleissEta > 0) {
+        VerschleissZiehen(bestueckt);
+        return;
+    }
     const auto r = [&](quint64 n) { return (Rauschen(testSeed, 900, n, 0) + 1) / 2; };
     int anzahl = opt.ausfaelle >= 0 ? opt.ausfaelle : 1 + int(r(0) * 2) % 2;
     anzahl = std::min<int>(anzahl, int(bestueckt.size()));
@@ -230,6 +235,20 @@ void TStandModell::AusfaelleWaehlen() {
         const int index = bestueckt[wahl];
         bestueckt.erase(bestueckt.begin() + wahl);
         const qint64 dauer = std::max<qint64>(100, qint64(spanne * (0.2 + 0.3 * r(10 + n))));
+        dut[index].AusfallBei(bisher + dauer * 2 / 5, bisher + dauer);
+    }
+}
+
+// Every fitted DUT gets a life drawn with the seed from the Weibull distribution of the option,
+// counted from the cycles done so far; its wear sets in at two fifths of it.
+void TStandModell::VerschleissZiehen(const std::vector<int> &bestueckt) {
+    const qint64 bisher = par.ANZAHLZYKLENBISHER;
+    for (int index : bestueckt) {
+        const double u =
+            std::clamp((Rauschen(testSeed, 910, quint64(index), 0) + 1) / 2, 1e-12, 1 - 1e-12);
+        const double leben =
+            opt.verschleissEta * std::pow(-std::log(1 - u), 1 / opt.verschleissBeta);
+        const qint64 dauer = std::max<qint64>(100, qint64(std::min(leben, 1e9)));
         dut[index].AusfallBei(bisher + dauer * 2 / 5, bisher + dauer);
     }
 }

@@ -112,8 +112,12 @@ struct TModellOptionen {
     quint64 seed = 1;
     int datensatzAlle = 500; // DUT records every this many cycles
     int ausfaelle = -1;      // DUTs that fail early; -1: one or two, drawn with the seed
-    qint64 uhrOffsetMs = 0;  // stand clock minus PC clock at start
-    int maxOffen = 500000;   // records held and not yet handed out
+    // Wear of every fitted DUT: its life (the cycle its forward voltage passes +5 %) drawn from
+    // a Weibull distribution with this shape and scale (cycles). 0: off, only `ausfaelle` fail.
+    double verschleissBeta = 0;
+    double verschleissEta = 0;
+    qint64 uhrOffsetMs = 0; // stand clock minus PC clock at start
+    int maxOffen = 500000;  // records held and not yet handed out
 };
 
 class TStandModell {
@@ -170,6 +174,7 @@ private:
     void NeueBauteile();
     void BauteileAnpassen(const TStandParameter &neu);
     void AusfaelleWaehlen();
+    void VerschleissZiehen(const std::vector<int> &bestueckt);
     bool Bereit() const;
     int Anlagenstatus() const;
     int Fehlercode() const;

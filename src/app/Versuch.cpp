@@ -18,6 +18,8 @@
 #include "data/udm418.h"
 #include "dialogs/UFoDoku.h"
 #include "exchange/CsvExport.h"
+#include "lebensdauer/Lebensdauereinstellungen.h"
+#include "lebensdauer/Lebensdauerseite.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,6 +50,9 @@ void TFoMainErfassung::baueKopfpanelUndCharts() {
     Charts = new TChartanzeige(Chartdaten, Versuchskopf, this);
     TABVorlauf->layout()->addWidget(Charts->SeiteVorlauf());
     TabAuswertung->layout()->addWidget(Charts->SeiteWerteverlauf());
+    Lebensdauer =
+        new TLebensdauerseite(Chartdaten, Versuchskopf, LeseLebensdauerkriterien(), ExportPath);
+    TabLebensdauer->layout()->addWidget(Lebensdauer);
     auto *eichseite = static_cast<QVBoxLayout *>(TabEichkurven->layout());
     auto *importzeile = new QHBoxLayout;
     importzeile->setContentsMargins(4, 4, 4, 4);
@@ -97,6 +102,7 @@ void TFoMainErfassung::DatenmodulVerbunden() {
     h.Record2Anzeige = [this] { Record2Anzeige(); };
     h.addNewvaluestoChart = [this](const TMessdatensatz &satz) {
         Charts->addNewvaluestoChart(satz);
+        Lebensdauer->Anfordern();
     };
     h.Refresh_Eichkurven = [this] { Charts->Refresh_Eichkurven(); };
     h.Logzeile = [this](int art, const QString &text) { m_link.Logzeile(art, text); };
@@ -165,6 +171,7 @@ void TFoMainErfassung::LadeVersuch(qint32 AUFTRAGKEY) {
     Record2Anzeige();
     Charts->Showallseries(true);
     Charts->Chartdatenrefresh();
+    Lebensdauer->Anfordern();
     Kopfpanel->SetzeFarbe(SystemFarbe(15));
     GroupVersuchRahmen->show();
     BtnNeuerVersuch->setEnabled(true);

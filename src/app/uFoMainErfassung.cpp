@@ -410,11 +410,13 @@ QWidget *TFoMainErfassung::baueRechtesPanel() {
     TABVorlauf->setObjectName(QStringLiteral("TABVorlauf"));
     TabAuswertung = new QWidget;
     TabAuswertung->setObjectName(QStringLiteral("TabAuswertung"));
+    TabLebensdauer = new QWidget;
+    TabLebensdauer->setObjectName(QStringLiteral("TabLebensdauer"));
     TabTabelle = new QWidget;
     TabTabelle->setObjectName(QStringLiteral("TabTabelle"));
     TabLogging = baueLoggingseite();
     TabLogging->setObjectName(QStringLiteral("TabLogging"));
-    for (QWidget *seite : {TabEichkurven, TABVorlauf, TabAuswertung, TabTabelle})
+    for (QWidget *seite : {TabEichkurven, TABVorlauf, TabAuswertung, TabLebensdauer, TabTabelle})
         new QVBoxLayout(seite);
 
     PageControl->addTab(TabOnlineDaten, QStringLiteral("Prüfstandwerte"));
@@ -423,6 +425,8 @@ QWidget *TFoMainErfassung::baueRechtesPanel() {
     PageControl->addTab(TabAuswertung, QStringLiteral("Werteverlauf"));
     PageControl->addTab(TabTabelle, QStringLiteral("Tabelle"));
     PageControl->addTab(TabLogging, QStringLiteral("Logging"));
+    // After the pages the function keys reach (F1 … F7 ask for the indices 0 … 6).
+    PageControl->addTab(TabLebensdauer, QStringLiteral("Lebensdauer"));
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { resizeAnzeigen(); });
     spalte->addWidget(PageControl, 1);
 
@@ -540,7 +544,7 @@ void TFoMainErfassung::klickeWennAktiv(QPushButton *knopf) {
 bool TFoMainErfassung::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F7) {
         const int seite = key - Qt::Key_F1;
-        if (seite < PageControl->count()) PageControl->setCurrentIndex(seite);
+        if (seite < PageControl->indexOf(TabLebensdauer)) PageControl->setCurrentIndex(seite);
         return true;
     }
     if (!(modifiers & Qt::AltModifier)) return false;
