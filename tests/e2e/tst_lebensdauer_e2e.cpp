@@ -51,24 +51,10 @@ class TestLebensdauerE2E : public QObject {
 
 private slots:
     void initTestCase() {
-        OffscreenRuhig();
         QVERIFY2(StandProzess::vorhanden(), "build the target zyr418-stand first");
-        SetMeldungsboxHandler(
-            [](TBoxArt, const QString &, TBoxKnoepfe) { return TBoxErgebnis::Ok; });
-        dokuAntwort.setInterval(50);
-        connect(&dokuAntwort, &QTimer::timeout, this, [] {
-            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
-        });
-        dokuAntwort.start();
-        AppName = QStringLiteral("tst_lebensdauer_e2e");
-        CommonAppPath = logordner.path();
-        app = std::make_unique<TempAppPath>();
-        app->aktivieren();
-        app->alsArbeitsordner();
-        Datapath = app->pfad(QStringLiteral("Data"));
-        QDir().mkpath(Datapath);
-        db = std::make_unique<TempDatabase>();
-        QVERIFY2(db->isValid(), qPrintable(db->fehler()));
+        TestprogrammVorbereiten(QStringLiteral("tst_lebensdauer_e2e"), logordner.path());
+        ModaleDialogeAbweisen(dokuAntwort);
+        QVERIFY2(LaufordnerAnlegen(app, db), qPrintable(db->fehler()));
     }
 
     void cleanupTestCase() {
@@ -96,7 +82,7 @@ private slots:
         QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnParamsenden")));
         QTRY_VERIFY_WITH_TIMEOUT(f.Anlage().AnlagenAuftragskey == key, 15000);
         QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnEichkurve")));
-        QTRY_VERIFY_WITH_TIMEOUT(f.Versuchskopf.KALIBRIERWERTE_VORHANDEN, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Kopfdaten().KALIBRIERWERTE_VORHANDEN, 60000);
         QVERIFY(klicke(Bedienelement<QPushButton>(f, "BtnVorlauf")));
         QTRY_COMPARE_WITH_TIMEOUT(int(f.Anlage().Betriebsart), 2, 15000);
 
@@ -119,8 +105,8 @@ private slots:
             return n;
         };
         const auto alleAbgeholt = [&] {
-            return f.Versuchskopf.VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
-                   f.Versuchskopf.ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage;
+            return f.Kopfdaten().VERSUCHSSTATUS && f.Anlage().Betriebsart == 0 &&
+                   f.Kopfdaten().ANZAHLDATENSAETZE == f.Anlage().Datensaetze_Anlage;
         };
         // Ends of life appear while records still come in.
         QTRY_VERIFY_WITH_TIMEOUT(lebensenden() >= 2 || alleAbgeholt(), 120000);
