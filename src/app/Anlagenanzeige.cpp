@@ -8,10 +8,10 @@
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/platform.h"
 #include "charts/Chartanzeige.h"
-#include "data/Versuchskopfpanel.h"
 #include "display/TLed.h"
 #include "display/TNumLabel.h"
 #include "display/uBZGroupanzeige2.h"
+#include "forms/Versuchskopfpanel.h"
 #include "link/Anlagentexte.h"
 
 #include <QComboBox>

@@ -7,10 +7,10 @@
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/bzlib_msg.h"
 #include "charts/Chartanzeige.h"
-#include "charts/Eichdaten.h"
 #include "data/udm418.h"
-#include "dialogs/UFoDoku.h"
+#include "forms/UFoDoku.h"
 #include "link/Parametertelegramm.h"
+#include "model/Eichdaten.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

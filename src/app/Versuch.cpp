@@ -9,15 +9,15 @@
 #include "bzlib/platform.h"
 #include "charts/Chartanzeige.h"
 #include "charts/Diagramm.h"
-#include "charts/Eichdaten.h"
 #include "charts/uFoSetupcharts.h"
-#include "data/Messtabelle.h"
-#include "data/Ufoneuerversuch.h"
-#include "data/Versuchsauswahl.h"
-#include "data/Versuchskopfpanel.h"
 #include "data/udm418.h"
-#include "dialogs/UFoDoku.h"
 #include "exchange/CsvExport.h"
+#include "forms/Messtabelle.h"
+#include "forms/UFoDoku.h"
+#include "forms/Ufoneuerversuch.h"
+#include "forms/Versuchsauswahl.h"
+#include "forms/Versuchskopfpanel.h"
+#include "model/Eichdaten.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -11,11 +11,11 @@
 #include "bzlib/platform_signals.h"
 #include "charts/Chartanzeige.h"
 #include "charts/uFoSetupcharts.h"
-#include "data/Versuchskopfpanel.h"
 #include "data/udm418.h"
 #include "display/TLed.h"
 #include "display/TNumLabel.h"
 #include "display/uBZGroupanzeige2.h"
+#include "forms/Versuchskopfpanel.h"
 #include "link/Linkeinstellungen.h"
 #include "link/Parametertelegramm.h"
 

@@ -3,11 +3,11 @@
 // parts themselves (link, database module, charts, exporters) live in their own modules.
 #pragma once
 
-#include "data/Chartdaten.h"
-#include "data/Versuchskopf.h"
-#include "data/records.h"
 #include "exchange/Statusdatei.h"
 #include "link/StandLink.h"
+#include "model/Chartdaten.h"
+#include "model/Versuchskopf.h"
+#include "model/records.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

@@ -2,8 +2,8 @@
 
 #include "bzlib/BZInit.h"
 #include "charts/Achsenticker.h"
-#include "charts/Eichdaten.h"
 #include "charts/uFoSetupcharts.h"
+#include "model/Eichdaten.h"
 
 #include <QPointer>
 
