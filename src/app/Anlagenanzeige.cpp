@@ -7,6 +7,7 @@
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 #include "charts/Chartanzeige.h"
 #include "display/TLed.h"
 #include "display/TNumLabel.h"

@@ -7,6 +7,7 @@
 #include "bzlib/BZInit.h"
 #include "bzlib/bzlib_msg.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 #include "charts/Chartanzeige.h"
 #include "charts/Diagramm.h"
 #include "charts/uFoSetupcharts.h"

@@ -9,6 +9,7 @@
 #include "bzlib/bzlib_msg.h"
 #include "bzlib/platform.h"
 #include "bzlib/platform_signals.h"
+#include "bzlib/platform_ui.h"
 #include "charts/Chartanzeige.h"
 #include "charts/uFoSetupcharts.h"
 #include "data/udm418.h"

@@ -3,6 +3,7 @@
 #include "BZLIB_FIL.h"
 #include "BZLIB_INI.h"
 #include "BZLIB_STR.h"
+#include "bzlib_Logging.h"
 #include "platform.h"
 
 #include <QCoreApplication>
@@ -388,10 +389,16 @@ void updateAnwenden(const QString &datei) {
 void ApplyUpdateIni() {
     const QString datei = Configpath + sep() + QStringLiteral("UPDATE.INI");
     if (Configpath.isEmpty() || !QFileInfo(datei).isFile()) return;
+    // An update that fails leaves the settings as they are; the day log says so (once: the
+    // update is applied only at the start).
+    const QString text = QStringLiteral("UPDATE.INI nicht angewendet");
     try {
         updateAnwenden(datei);
+    } catch (const std::exception &e) {
+        LogText(QStringLiteral("INI"),
+                text + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        // an update that fails leaves the settings as they are
+        LogText(QStringLiteral("INI"), text);
     }
 }
 

@@ -71,7 +71,7 @@ void BZEnde();
 // cannot be made is not reported.
 void OrdnerAnlegen(const QString &pfad);
 
-// Applies and archives Configpath/UPDATE.INI; any error ends it silently.
+// Applies and archives Configpath/UPDATE.INI; an error ends it, with a line in the day log.
 void ApplyUpdateIni();
 
 // Folders, program keys, external programs, product texts, system folders and word pairs.

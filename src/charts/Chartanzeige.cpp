@@ -1,6 +1,7 @@
 #include "charts/Chartanzeige.h"
 
 #include "bzlib/BZInit.h"
+#include "bzlib/platform_ui.h"
 #include "charts/Achsenticker.h"
 #include "charts/uFoSetupcharts.h"
 #include "model/Eichdaten.h"

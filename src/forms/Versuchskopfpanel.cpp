@@ -4,6 +4,7 @@
 #include "bzlib/BZLIB_Eingabe.h"
 #include "bzlib/TBZCurrencyEdit.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 #include "forms/Positionsgrid.h"
 
 #include <QCheckBox>

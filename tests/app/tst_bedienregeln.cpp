@@ -251,4 +251,5 @@ private slots:
 };
 
 QTEST_MAIN(TestBedienregeln)
+#include "bzlib/platform_ui.h"
 #include "tst_bedienregeln.moc"

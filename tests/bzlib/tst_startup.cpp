@@ -5,6 +5,7 @@
 #include "bzlib/BZLIB_INI.h"
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 
 #include <QtTest>
 
@@ -75,6 +76,9 @@ class TestStartup : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        OberflaecheEinrichten();
+    } // the screen size and boxes as the program has them
     void cleanup() {
         BZEnde();
         SetzeTooltipDauer(-1);

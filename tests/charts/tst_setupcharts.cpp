@@ -185,4 +185,5 @@ private slots:
 };
 
 QTEST_MAIN(TestSetupCharts)
+#include "bzlib/platform_ui.h"
 #include "tst_setupcharts.moc"

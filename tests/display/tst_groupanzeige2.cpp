@@ -279,4 +279,5 @@ private:
 };
 
 QTEST_MAIN(TestGroupanzeige2)
+#include "bzlib/platform_ui.h"
 #include "tst_groupanzeige2.moc"

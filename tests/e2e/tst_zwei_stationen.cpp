@@ -416,4 +416,5 @@ private slots:
 };
 
 QTEST_MAIN(TestZweiStationen)
+#include "bzlib/platform_ui.h"
 #include "tst_zwei_stationen.moc"

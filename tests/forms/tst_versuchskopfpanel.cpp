@@ -500,4 +500,5 @@ private slots:
 };
 
 QTEST_MAIN(TestVersuchskopfpanel)
+#include "bzlib/platform_ui.h"
 #include "tst_versuchskopfpanel.moc"
