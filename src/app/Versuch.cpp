@@ -234,5 +234,5 @@ void TFoMainErfassung::Refreshmessdatengrid() {
 void TFoMainErfassung::BtnExportClick() {
     if (!DM418) return;
     Refreshmessdatengrid();
-    ::BtnExportClick(this, *DM418, Versuchskopf.VERSUCHSNR, ExportPath);
+    ::BtnExportClick(this, *DM418, Versuchskopf.VERSUCHSNR, Exportpath);
 }

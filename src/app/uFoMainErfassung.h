@@ -56,8 +56,8 @@ public:
     bool Aktiviert() const { return !ErsteAktivierung; }
     // The warning "Versuchsüberwachung inaktiv!" blinks.
     bool UeberwachungBlinkt() const { return UeberwachungBlinken; }
-    const QString &Exportpfad() const { return ExportPath; }
-    const QString &Importpfad() const { return ImportPath; }
+    QString Exportpfad() const;
+    QString Importpfad() const;
     // The records path; null until the data module is connected.
     const TDatenantwort *Datenantwort() const { return m_datenantwort; }
 
@@ -121,8 +121,6 @@ private:
     TMessdatensatz Messdatensatz;
     TChartDaten Chartdaten;
     QStringList Eichdatenliste;
-    QString ExportPath;
-    QString ImportPath;
     int TAU_Eichkurvenbestimmung = 100;
     int Zyklusdauer_Eichkurvenbestimmung = 100;
     bool NeuerVersuchOffen = false;

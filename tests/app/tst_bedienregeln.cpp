@@ -2,6 +2,7 @@
 // texts, the status grid's cells, the error label and the colour of the test's panel.
 #include "app/Bedienregeln.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -251,5 +252,4 @@ private slots:
 };
 
 QTEST_MAIN(TestBedienregeln)
-#include "bzlib/platform_ui.h"
 #include "tst_bedienregeln.moc"

@@ -1,6 +1,7 @@
 // The display of one DUT position: values, inactive state, LED colours and blinking, layout.
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 #include "display/TLed.h"
 #include "display/TNumLabel.h"
 #include "display/uBZGroupanzeige2.h"
@@ -279,5 +280,4 @@ private:
 };
 
 QTEST_MAIN(TestGroupanzeige2)
-#include "bzlib/platform_ui.h"
 #include "tst_groupanzeige2.moc"

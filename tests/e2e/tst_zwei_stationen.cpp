@@ -12,6 +12,7 @@
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/bzlib_Logging.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 #include "data/udm418.h"
 #include "display/TLed.h"
 #include "forms/Positionsgrid.h"
@@ -416,5 +417,4 @@ private slots:
 };
 
 QTEST_MAIN(TestZweiStationen)
-#include "bzlib/platform_ui.h"
 #include "tst_zwei_stationen.moc"

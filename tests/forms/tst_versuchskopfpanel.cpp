@@ -9,6 +9,7 @@
 #include "bzlib/BZLIB_Eingabe.h"
 #include "bzlib/TBZCurrencyEdit.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 #include "forms/Positionsgrid.h"
 #include "forms/Versuchskopfpanel.h"
 
@@ -500,5 +501,4 @@ private slots:
 };
 
 QTEST_MAIN(TestVersuchskopfpanel)
-#include "bzlib/platform_ui.h"
 #include "tst_versuchskopfpanel.moc"
