@@ -8,7 +8,7 @@
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_INI.h"
 #include "charts/Chartanzeige.h"
-#include "charts/Eichdaten.h"
+#include "model/Eichdaten.h"
 
 #include <QApplication>
 #include <QDir>

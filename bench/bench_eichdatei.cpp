@@ -4,7 +4,7 @@
 // Median of 21 loads each.
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_STR.h"
-#include "charts/Eichdaten.h"
+#include "model/Eichdaten.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,8 +7,8 @@
 #include "../tests/support/TempDatabase.h"
 #include "Messdatenfueller.h"
 
-#include "data/Messtabelle.h"
 #include "data/udm418.h"
+#include "forms/Messtabelle.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

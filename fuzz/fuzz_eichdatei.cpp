@@ -7,7 +7,7 @@
 #include "Fuzzumgebung.h"
 
 #include "bzlib/BZLIB_STR.h"
-#include "charts/Eichdaten.h"
+#include "model/Eichdaten.h"
 
 #include <QFile>
 

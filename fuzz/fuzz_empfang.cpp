@@ -12,8 +12,8 @@
 
 #include "app/Datenantwort.h"
 #include "bzlib/BZLIB_STR.h"
-#include "charts/Eichdaten.h"
 #include "link/StandLink.h"
+#include "model/Eichdaten.h"
 
 #include <cstdint>
 #include <cstdio>

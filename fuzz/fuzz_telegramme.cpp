@@ -8,9 +8,9 @@
 #include "Fuzzumgebung.h"
 
 #include "app/Datenantwort.h"
-#include "charts/Eichdaten.h"
 #include "link/Anlagentexte.h"
 #include "link/Parametertelegramm.h"
+#include "model/Eichdaten.h"
 
 #include "Parameter.h"
 #include "Standmodell.h"

@@ -7,11 +7,12 @@
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 #include "charts/Chartanzeige.h"
-#include "data/Versuchskopfpanel.h"
 #include "display/TLed.h"
 #include "display/TNumLabel.h"
 #include "display/uBZGroupanzeige2.h"
+#include "forms/Versuchskopfpanel.h"
 #include "link/Anlagentexte.h"
 
 #include <QComboBox>

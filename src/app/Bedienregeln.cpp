@@ -2,6 +2,7 @@
 
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 #include "link/Anlagentexte.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // returns what to show; the main window only applies the result.
 #pragma once
 
-#include "data/Versuchskopf.h"
-#include "data/records.h"
+#include "model/Versuchskopf.h"
+#include "model/records.h"
 
 #include <QColor>
 #include <QString>

@@ -7,10 +7,10 @@
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/bzlib_msg.h"
 #include "charts/Chartanzeige.h"
-#include "charts/Eichdaten.h"
 #include "data/udm418.h"
-#include "dialogs/UFoDoku.h"
+#include "forms/UFoDoku.h"
 #include "link/Parametertelegramm.h"
+#include "model/Eichdaten.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -109,11 +109,10 @@ void TFoMainErfassung::BtnImportClick() {
                              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     const QString datei =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Eichdaten importieren"), ImportPath,
-                                     QStringLiteral("CSV-Dateien (*.csv)"));
+        QFileDialog::getOpenFileName(this, QStringLiteral("Eichdaten importieren"),
+                                     ImportordnerLesen(), QStringLiteral("CSV-Dateien (*.csv)"));
     if (datei.isEmpty()) return;
-    ImportPath = QFileInfo(datei).absolutePath();
-    IniWriteString(QStringLiteral("Path"), QStringLiteral("ImportPath"), ImportPath);
+    ImportordnerSchreiben(QFileInfo(datei).absolutePath());
     const TEichimport import = EichImportLesen(Versuchskopf, datei);
     if (!import.ok) {
         ErrInfo(import.Fehler);

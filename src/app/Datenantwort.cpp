@@ -4,11 +4,11 @@
 #include "bzlib/BZLIB_INI.h"
 #include "bzlib/bzlib_Logging.h"
 #include "bzlib/bzlib_msg.h"
-#include "charts/Eichdaten.h"
 #include "data/udm418.h"
 #include "link/Anlagentexte.h"
 #include "link/Antwortfelder.h"
 #include "link/StandLink.h"
+#include "model/Eichdaten.h"
 
 #include <QDir>
 #include <QElapsedTimer>

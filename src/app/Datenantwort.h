@@ -9,9 +9,9 @@
 #pragma once
 
 #include "data/Spool.h"
-#include "data/Versuchskopf.h"
-#include "data/records.h"
 #include "link/Drosselmeldung.h"
+#include "model/Versuchskopf.h"
+#include "model/records.h"
 
 #include <QSet>
 #include <QString>

@@ -7,19 +7,20 @@
 #include "bzlib/BZInit.h"
 #include "bzlib/bzlib_msg.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 #include "charts/Chartanzeige.h"
 #include "charts/Diagramm.h"
-#include "charts/Eichdaten.h"
 #include "charts/uFoSetupcharts.h"
-#include "data/Messtabelle.h"
-#include "data/Ufoneuerversuch.h"
-#include "data/Versuchsauswahl.h"
-#include "data/Versuchskopfpanel.h"
 #include "data/udm418.h"
-#include "dialogs/UFoDoku.h"
 #include "exchange/CsvExport.h"
+#include "forms/Messtabelle.h"
+#include "forms/UFoDoku.h"
+#include "forms/Ufoneuerversuch.h"
+#include "forms/Versuchsauswahl.h"
+#include "forms/Versuchskopfpanel.h"
 #include "lebensdauer/Lebensdauereinstellungen.h"
 #include "lebensdauer/Lebensdauerseite.h"
+#include "model/Eichdaten.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,8 +51,8 @@ void TFoMainErfassung::baueKopfpanelUndCharts() {
     Charts = new TChartanzeige(Chartdaten, Versuchskopf, this);
     TABVorlauf->layout()->addWidget(Charts->SeiteVorlauf());
     TabAuswertung->layout()->addWidget(Charts->SeiteWerteverlauf());
-    Lebensdauer =
-        new TLebensdauerseite(Chartdaten, Versuchskopf, LeseLebensdauerkriterien(), ExportPath);
+    Lebensdauer = new TLebensdauerseite(Chartdaten, Versuchskopf, LeseLebensdauerkriterien(),
+                                        ExportordnerLesen());
     TabLebensdauer->layout()->addWidget(Lebensdauer);
     auto *eichseite = static_cast<QVBoxLayout *>(TabEichkurven->layout());
     auto *importzeile = new QHBoxLayout;
@@ -245,5 +246,5 @@ void TFoMainErfassung::Refreshmessdatengrid() {
 void TFoMainErfassung::BtnExportClick() {
     if (!DM418) return;
     Refreshmessdatengrid();
-    ::BtnExportClick(this, *DM418, Versuchskopf.VERSUCHSNR, ExportPath);
+    ::BtnExportClick(this, *DM418, Versuchskopf.VERSUCHSNR, Exportpath);
 }

@@ -5,6 +5,7 @@
 #include "bzlib/bzlib_msg.h"
 #include "bzlib/platform.h"
 #include "bzlib/platform_signals.h"
+#include "bzlib/platform_ui.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@ int main(int argc, char *argv[]) {
     // Qt's own buttons and dialogs speak German like the rest of the program, from the first
     // question of the start-up on.
     QtUebersetzungLaden();
+    // The library's message boxes, notices and screen size come from the widgets from here on.
+    OberflaecheEinrichten();
     MausradNurMitFokus();
     // Early, so that a stop request during the start-up waits in the pipe for the event loop.
     SignaleEinrichten();

@@ -9,13 +9,14 @@
 #include "bzlib/bzlib_msg.h"
 #include "bzlib/platform.h"
 #include "bzlib/platform_signals.h"
+#include "bzlib/platform_ui.h"
 #include "charts/Chartanzeige.h"
 #include "charts/uFoSetupcharts.h"
-#include "data/Versuchskopfpanel.h"
 #include "data/udm418.h"
 #include "display/TLed.h"
 #include "display/TNumLabel.h"
 #include "display/uBZGroupanzeige2.h"
+#include "forms/Versuchskopfpanel.h"
 #include "link/Linkeinstellungen.h"
 #include "link/Parametertelegramm.h"
 
@@ -53,8 +54,21 @@ const char *const Statusueberschriften[10] = {"COUNTER",     "LAUDA-Err",  "LAUD
 const int Statusbreiten[10] = {100, 89, 101, 70, 70, 70, 70, 70, 70, 70};
 constexpr int MaxSpaltenbreite = 1000; // px; a status grid column stored wider is held to this
 
+// The status grid's column widths: section "mainform", key "sa_<n>_width"; read when the window
+// is first shown, written at its end.
+const QString SektionFenster = QStringLiteral("mainform");
+
 QString Spaltenschluessel(int n) {
     return QStringLiteral("sa_%1_width").arg(n);
+}
+
+int SpaltenbreiteLesen(int n, int bisher, int schmalste) {
+    return IniReadIntegerBereich(SektionFenster, Spaltenschluessel(n), bisher, schmalste,
+                                 MaxSpaltenbreite);
+}
+
+void SpaltenbreiteSchreiben(int n, int breite) {
+    IniWriteInteger(SektionFenster, Spaltenschluessel(n), breite);
 }
 
 TBounds AlsBounds(const QRect &r) {
@@ -103,12 +117,9 @@ void TFoMainErfassung::FormCreate() {
     PageControl->setCurrentWidget(TabOnlineDaten);
     setWindowTitle(Produkinfo);
 
-    ExportPath = IniReadExpanded(QStringLiteral("Path"), QStringLiteral("ExportPath"),
-                                 AppPath + QStringLiteral("/Export"));
-    ImportPath = IniReadExpanded(QStringLiteral("Path"), QStringLiteral("ImportPath"),
-                                 AppPath + QStringLiteral("/Import"));
-    OrdnerAnlegen(ExportPath);
-    OrdnerAnlegen(ImportPath);
+    // Both folders exist from the start on, for the export and the calibration import.
+    ExportordnerLesen();
+    ImportordnerLesen();
     const TEichkurvenEinstellungen eichkurve = LeseEichkurvenEinstellungen();
     TAU_Eichkurvenbestimmung = eichkurve.TAU_Eichkurvenbestimmung;
     Zyklusdauer_Eichkurvenbestimmung = eichkurve.Zyklusdauer_Eichkurvenbestimmung;
@@ -506,8 +517,7 @@ void TFoMainErfassung::FormActivate() {
     const int schmalste = StatusAnzeige->horizontalHeader()->minimumSectionSize();
     for (int n = 0; n < 10; ++n)
         StatusAnzeige->setColumnWidth(
-            n, IniReadIntegerBereich(QStringLiteral("mainform"), Spaltenschluessel(n),
-                                     StatusAnzeige->columnWidth(n), schmalste, MaxSpaltenbreite));
+            n, SpaltenbreiteLesen(n, StatusAnzeige->columnWidth(n), schmalste));
     m_anlage.NeuerStatus = true;
     CheckAnlagenanzeige();
     m_link.RestartConntimer();
@@ -624,8 +634,15 @@ void TFoMainErfassung::Savesettings() {
     const QRect r = isMaximized() ? normalGeometry() : geometry();
     SaveFormBounds(QStringLiteral("mainform"), AlsBounds(r));
     for (int n = 0; n < 10; ++n)
-        IniWriteInteger(QStringLiteral("mainform"), Spaltenschluessel(n),
-                        StatusAnzeige->columnWidth(n));
+        SpaltenbreiteSchreiben(n, StatusAnzeige->columnWidth(n));
+}
+
+QString TFoMainErfassung::Exportpfad() const {
+    return Exportpath;
+}
+
+QString TFoMainErfassung::Importpfad() const {
+    return ImportordnerLesen();
 }
 
 void TFoMainErfassung::imgLogoClick() {

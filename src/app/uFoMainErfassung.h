@@ -3,11 +3,11 @@
 // parts themselves (link, database module, charts, exporters) live in their own modules.
 #pragma once
 
-#include "data/Chartdaten.h"
-#include "data/Versuchskopf.h"
-#include "data/records.h"
 #include "exchange/Statusdatei.h"
 #include "link/StandLink.h"
+#include "model/Chartdaten.h"
+#include "model/Versuchskopf.h"
+#include "model/records.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -61,8 +61,8 @@ public:
     bool Aktiviert() const { return !ErsteAktivierung; }
     // The warning "Versuchsüberwachung inaktiv!" blinks.
     bool UeberwachungBlinkt() const { return UeberwachungBlinken; }
-    const QString &Exportpfad() const { return ExportPath; }
-    const QString &Importpfad() const { return ImportPath; }
+    QString Exportpfad() const;
+    QString Importpfad() const;
     // The records path; null until the data module is connected.
     const TDatenantwort *Datenantwort() const { return m_datenantwort; }
 
@@ -128,8 +128,6 @@ private:
     TMessdatensatz Messdatensatz;
     TChartDaten Chartdaten;
     QStringList Eichdatenliste;
-    QString ExportPath;
-    QString ImportPath;
     int TAU_Eichkurvenbestimmung = 100;
     int Zyklusdauer_Eichkurvenbestimmung = 100;
     bool NeuerVersuchOffen = false;

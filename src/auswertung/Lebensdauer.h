@@ -13,7 +13,7 @@
 // string. A device without any usable value is "keine Auswertung", never a lifetime.
 #pragma once
 
-#include "data/records.h"
+#include "model/records.h"
 
 #include <QString>
 #include <QVector>

@@ -3,6 +3,7 @@
 #include "BZLIB_FIL.h"
 #include "BZLIB_INI.h"
 #include "BZLIB_STR.h"
+#include "bzlib_Logging.h"
 #include "platform.h"
 
 #include <QCoreApplication>
@@ -70,7 +71,6 @@ bool einzelstart() {
 void formate() {
     Formate() = TFormate();
     Formate().DecimalSeparator = QLatin1Char(',');
-    DateSeparator = QLatin1Char('.');
     ShortDateFormat = QStringLiteral("dd.MM.yyyy");
     ShortTimeFormat = QStringLiteral("HH:mm:ss");
 }
@@ -131,7 +131,8 @@ bool einstellungsdatei() {
 }
 
 // The folders of section "PATH" in reading order; a default is a base folder plus a name
-// (no name: the program's name).
+// (no name: the program's name). A folder without a global stays in the settings file for the
+// technician; nothing in this program uses it.
 enum class TBasis { App, Verada, Commonfile };
 
 struct TPfadSchluessel {
@@ -141,6 +142,23 @@ struct TPfadSchluessel {
     QString *global;
 };
 
+const TPfadSchluessel pfadSchluessel[] = {
+    {"Datapath", TBasis::App, "Data", &Datapath},
+    {"Exportpath", TBasis::App, "Export", &Exportpath},
+    {"CommonfilePath", TBasis::Verada, "Gemeinsame Dateien", &CommonfilePath},
+    {"CommonAppPath", TBasis::Commonfile, nullptr, &CommonAppPath},
+    {"Reportspath", TBasis::App, "Reports", nullptr},
+    {"Scriptspath", TBasis::App, "Scripts", nullptr},
+    {"Temppath", TBasis::App, "Temp", nullptr},
+    {"Defaultspath", TBasis::App, "Defaults", nullptr},
+    {"Resourcepath", TBasis::App, "Resource", nullptr},
+    {"Ramdiskpath", TBasis::App, "Data", nullptr},
+    {"Archivpath", TBasis::App, "Archiv", nullptr},
+};
+const TPfadSchluessel &exportordner = pfadSchluessel[1];
+// Read when the main window is built, not at the start.
+const TPfadSchluessel importordner{"ImportPath", TBasis::App, "Import", nullptr};
+
 QString pfadDefault(const TPfadSchluessel &p) {
     const QString basis = p.basis == TBasis::App      ? AppPath
                           : p.basis == TBasis::Verada ? VERADAPath
@@ -148,24 +166,16 @@ QString pfadDefault(const TPfadSchluessel &p) {
     return basis + sep() + (p.ordner ? QString::fromUtf8(p.ordner) : AppName);
 }
 
+QString pfadLesen(const TPfadSchluessel &p) {
+    const QString pfad = IniReadExpanded(sPath, QLatin1String(p.key), pfadDefault(p));
+    OrdnerAnlegen(pfad);
+    if (p.global) *p.global = pfad;
+    return pfad;
+}
+
 void pfadeLesen() {
-    const TPfadSchluessel schluessel[] = {
-        {"Datapath", TBasis::App, "Data", &Datapath},
-        {"Exportpath", TBasis::App, "Export", &Exportpath},
-        {"CommonfilePath", TBasis::Verada, "Gemeinsame Dateien", &CommonfilePath},
-        {"CommonAppPath", TBasis::Commonfile, nullptr, &CommonAppPath},
-        {"Reportspath", TBasis::App, "Reports", &Reportspath},
-        {"Scriptspath", TBasis::App, "Scripts", &Scriptspath},
-        {"Temppath", TBasis::App, "Temp", &Temppath},
-        {"Defaultspath", TBasis::App, "Defaults", &Defaultspath},
-        {"Resourcepath", TBasis::App, "Resource", &Resourcepath},
-        {"Ramdiskpath", TBasis::App, "Data", &Ramdiskpath},
-        {"Archivpath", TBasis::App, "Archiv", &Archivpath},
-    };
-    for (const TPfadSchluessel &p : schluessel) {
-        *p.global = IniReadExpanded(sPath, QLatin1String(p.key), pfadDefault(p));
-        OrdnerAnlegen(*p.global);
-    }
+    for (const TPfadSchluessel &p : pfadSchluessel)
+        pfadLesen(p);
 }
 
 int zeichencode(QChar c) {
@@ -179,17 +189,17 @@ QChar trennzeichen(int code, QChar bisher, bool tabErlaubt) {
     return bisher;
 }
 
+// Keys read without a global are kept in the settings file, with their defaults, for the
+// technician; nothing in this program uses them.
 void programmSchluessel() {
     DebugModus = IniReadBool(sProgramm, QStringLiteral("DebugModus"), false);
-    DebugSQL = IniReadBool(sProgramm, QStringLiteral("DebugSQL"), false);
+    IniReadBool(sProgramm, QStringLiteral("DebugSQL"), false);
     COM_Logging = IniReadBool(sProgramm, QStringLiteral("COM_Logging"), true);
-    Default_NKStellen = IniReadInteger(sProgramm, QStringLiteral("Default_NKStellen"), 4);
-    Fullscreen = IniReadBool(sProgramm, QStringLiteral("Fullscreen"), true);
+    IniReadInteger(sProgramm, QStringLiteral("Default_NKStellen"), 4);
+    IniReadBool(sProgramm, QStringLiteral("Fullscreen"), true);
     const QSize bereich = Arbeitsbereich();
-    Screen_Height_Max =
-        IniReadInteger(sProgramm, QStringLiteral("Screen_Height_Max"), bereich.height());
-    Screen_Width_Max =
-        IniReadInteger(sProgramm, QStringLiteral("Screen_Width_Max"), bereich.width());
+    IniReadInteger(sProgramm, QStringLiteral("Screen_Height_Max"), bereich.height());
+    IniReadInteger(sProgramm, QStringLiteral("Screen_Width_Max"), bereich.width());
     TFormate &f = Formate();
     const int komma = IniReadInteger(sProgramm, QStringLiteral("CSV_Kommazeichen_Wert"),
                                      zeichencode(f.DecimalSeparator));
@@ -200,15 +210,14 @@ void programmSchluessel() {
     CSV_Dateierweiterung =
         QLatin1Char('.') +
         IniReadString(sProgramm, QStringLiteral("CSV_Dateierweiterung"), QStringLiteral("csv"));
-    MyDatetimeFormat = IniReadString(sProgramm, QStringLiteral("MyDatetimeFormat"),
-                                     QStringLiteral("DD.MM.YYYY hh:mm:ss"));
-    Testmodus = IniReadBool(sProgramm, QStringLiteral("Testmodus"), false);
-    UseExterneProgramme = IniReadBool(sProgramm, QStringLiteral("UseExterneProgramme"), false);
+    IniReadString(sProgramm, QStringLiteral("MyDatetimeFormat"),
+                  QStringLiteral("DD.MM.YYYY hh:mm:ss"));
+    IniReadBool(sProgramm, QStringLiteral("Testmodus"), false);
 }
 
 void externeProgramme() {
     Externe_Programme.clear();
-    if (!UseExterneProgramme) return;
+    if (!IniReadBool(sProgramm, QStringLiteral("UseExterneProgramme"), false)) return;
     if (!IniSectionExists(sExterne)) {
         const QString office = QStringLiteral("C:\\Programme\\Microsoft Office\\Office");
         IniReadExpanded(sExterne, QStringLiteral("MS-Word"),
@@ -226,17 +235,17 @@ QString ohneUnterstrich(const QString &text) {
 }
 
 void produkttexte() {
-    Version = IniReadString(sProgramm, QStringLiteral("Version"), QString());
+    IniReadString(sProgramm, QStringLiteral("Version"), QString());
     KundenInfo = ohneUnterstrich(
         IniReadString(sProgramm, QStringLiteral("KundenProgrammHeader"), QStringLiteral("_")));
     Projekt =
         ohneUnterstrich(IniReadString(sProgramm, QStringLiteral("Projekt"), QStringLiteral("_")));
-    OemLogo = IniReadExpanded(sProgramm, QStringLiteral("OemLogo"), QString());
+    IniReadExpanded(sProgramm, QStringLiteral("OemLogo"), QString());
     const int hintdauer = IniReadInteger(sProgramm, QStringLiteral("Hintdauer"), 5000);
     if (hintdauer != 2500) SetzeTooltipDauer(hintdauer);
 
     const QString version = Produktversion();
-    produkname = Produktname().trimmed().isEmpty() ? AppName : Produktname();
+    const QString produkname = Produktname().trimmed().isEmpty() ? AppName : Produktname();
     Buildinfo = QStringLiteral("build ") + version;
     // The main window's caption: product, version and, when configured, the customer's header.
     Produkinfo = produkname + QLatin1Char(' ') + version;
@@ -388,15 +397,33 @@ void updateAnwenden(const QString &datei) {
 void ApplyUpdateIni() {
     const QString datei = Configpath + sep() + QStringLiteral("UPDATE.INI");
     if (Configpath.isEmpty() || !QFileInfo(datei).isFile()) return;
+    // An update that fails leaves the settings as they are; the day log says so (once: the
+    // update is applied only at the start).
+    const QString text = QStringLiteral("UPDATE.INI nicht angewendet");
     try {
         updateAnwenden(datei);
+    } catch (const std::exception &e) {
+        LogText(QStringLiteral("INI"),
+                text + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        // an update that fails leaves the settings as they are
+        LogText(QStringLiteral("INI"), text);
     }
 }
 
 void OrdnerAnlegen(const QString &pfad) {
     if (lokalerPfad(pfad)) QDir().mkpath(pfad); // a folder that cannot be made is not reported
+}
+
+QString ExportordnerLesen() {
+    return pfadLesen(exportordner);
+}
+
+QString ImportordnerLesen() {
+    return pfadLesen(importordner);
+}
+
+void ImportordnerSchreiben(const QString &ordner) {
+    IniWriteString(sPath, QLatin1String(importordner.key), ordner);
 }
 
 qint64 Zaehlerstand() {
@@ -437,8 +464,6 @@ bool einstellungen() {
 
 bool BZInit(const QStringList &arguments) {
     Zaehlerstand();
-    ZaehlerProMikrosekunde = 0.001;
-    ZaehlerProMillisekunde = 1;
     Programmende = false;
     Startdatum = QDate::currentDate();
     Programmparameter = arguments;

@@ -1,5 +1,5 @@
 // The library's start-up: single-instance check, formats, folders, the settings file with its
-// update file, the product texts; and the process-wide globals every Part reads.
+// update file, the product texts; and the process-wide globals the program reads.
 #pragma once
 
 #include <QDate>
@@ -15,32 +15,14 @@ inline QString Datapath;
 inline QString Exportpath;
 inline QString CommonfilePath;
 inline QString CommonAppPath;
-inline QString Reportspath;
-inline QString Scriptspath;
-inline QString Temppath;
-inline QString Defaultspath;
-inline QString Resourcepath;
-inline QString Ramdiskpath;
-inline QString Archivpath;
 
 inline bool DebugModus = false;
-inline bool DebugSQL = false;
 inline bool COM_Logging = false;
-inline bool Fullscreen = false;
-inline bool Testmodus = false;
-inline bool UseExterneProgramme = false;
-inline int Default_NKStellen = 4;
-inline int Screen_Height_Max = 0;
-inline int Screen_Width_Max = 0;
 inline QString CSV_Dateierweiterung = QStringLiteral(".csv");
-inline QString MyDatetimeFormat;
 inline QString Produkinfo;
 inline QString Buildinfo;
-inline QString produkname;
 inline QString KundenInfo;
-inline QString Version;
 inline QString Projekt;
-inline QString OemLogo;
 inline bool Programmende = false;
 inline QDate Startdatum;
 inline bool EntwicklungsumgebungAktiv = false;
@@ -51,12 +33,9 @@ inline QStringList Programmparameter;
 // The program's one steady clock (waits, link timing, message intervals): milliseconds of a
 // monotonic clock, far from 0, so that a time stamp never set (0) lies further back than any
 // time-out.
-inline double ZaehlerProMikrosekunde = 0.001;
-inline qint64 ZaehlerProMillisekunde = 1;
 qint64 Zaehlerstand();
 
 // Process-wide date and time formats (toolkit format texts).
-inline QChar DateSeparator = QLatin1Char('.');
 inline QString ShortDateFormat = QStringLiteral("dd.MM.yyyy");
 inline QString ShortTimeFormat = QStringLiteral("HH:mm:ss");
 
@@ -71,7 +50,16 @@ void BZEnde();
 // cannot be made is not reported.
 void OrdnerAnlegen(const QString &pfad);
 
-// Applies and archives Configpath/UPDATE.INI; any error ends it silently.
+// The export folder (section "PATH", key "Exportpath") and the import folder of calibration data
+// ("ImportPath") have their keys here only. Reading takes the default (a folder of that name
+// beside the program) when the key is missing and creates a missing local folder;
+// ExportordnerLesen also sets Exportpath. The start-up reads the export folder, the main window
+// asks for both.
+QString ExportordnerLesen();
+QString ImportordnerLesen();
+void ImportordnerSchreiben(const QString &ordner);
+
+// Applies and archives Configpath/UPDATE.INI; an error ends it, with a line in the day log.
 void ApplyUpdateIni();
 
 // Folders, program keys, external programs, product texts, system folders and word pairs.

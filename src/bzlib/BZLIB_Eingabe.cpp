@@ -4,6 +4,7 @@
 #include "TBZCurrencyEdit.h"
 #include "bzlib_Logging.h"
 #include "platform.h"
+#include "platform_ui.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "BZLIB_FIL.h"
 
-#include "BZLIB_Eingabe.h"
 #include "BZLIB_INI.h"
 #include "BZLIB_STR.h"
 #include "platform.h"
@@ -67,14 +66,16 @@ bool LoescheDatei(const QString &fileName) {
     if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
         return false; // nothing there to delete: no notices either
     if (QFile::remove(name)) return true;
-    Hinweis(name + QStringLiteral("<BR>konnte nicht gelöscht werden:(V1)") + attributText(name));
+    HinweisZeigen(name + QStringLiteral("<BR>konnte nicht gelöscht werden:(V1)") +
+                  attributText(name));
     DateiBeschreibbarMachen(name);
     if (QFile::remove(name)) return true;
-    Hinweis(name + QStringLiteral("<BR>konnte nicht gelöscht werden(V2):") + attributText(name));
+    HinweisZeigen(name + QStringLiteral("<BR>konnte nicht gelöscht werden(V2):") +
+                  attributText(name));
     // The last attempt: writable once more (another program may have reset it), then delete.
     DateiBeschreibbarMachen(name);
     if (QFile::remove(name)) return true;
-    Hinweis(name + QStringLiteral("<BR>konnte nicht gelöscht werden(V3)"));
+    HinweisZeigen(name + QStringLiteral("<BR>konnte nicht gelöscht werden(V3)"));
     return false;
 }
 

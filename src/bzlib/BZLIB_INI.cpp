@@ -717,11 +717,3 @@ bool StringToColor(const QString &text, TColor &color) {
     color = TColor(quint32(n));
     return true;
 }
-
-QColor ColorToQColor(TColor color) {
-    const quint32 c = quint32(color);
-    if ((c & 0xFF000000u) == 0xFF000000u) return SystemFarbe(int(c & 0xFF));
-    if (c == 0x1FFFFFFFu) return QColor(Qt::transparent);
-    if (c == 0x20000000u) return SystemFarbe(5);
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QColor>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -90,4 +89,3 @@ QString ExpandMacros(const QString &text, bool grossschreiben);
 
 QString ColorToString(TColor color);
 bool StringToColor(const QString &text, TColor &color);
-QColor ColorToQColor(TColor color);

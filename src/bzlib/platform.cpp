@@ -3,22 +3,15 @@
 #include "BZInit.h"
 #include "bzlib_Logging.h"
 
-#include <QAbstractSpinBox>
-#include <QApplication>
-#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QHelpEvent>
 #include <QLibraryInfo>
 #include <QLockFile>
-#include <QMessageBox>
-#include <QPalette>
 #include <QPointer>
-#include <QScreen>
 #include <QStandardPaths>
-#include <QToolTip>
 #include <QTranslator>
-#include <QWidget>
 
 #include <cstdio>
 #include <memory>
@@ -34,24 +27,14 @@ TMeldungsboxHandler &handler() {
     return h;
 }
 
-TBoxErgebnis standardBox(TBoxArt art, const QString &text, TBoxKnoepfe knoepfe) {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        return knoepfe == TBoxKnoepfe::Ok ? TBoxErgebnis::Ok : TBoxErgebnis::Abbrechen;
-    }
-    QMessageBox box;
-    box.setWindowTitle(QCoreApplication::applicationName());
-    box.setText(text);
-    box.setIcon(art == TBoxArt::Frage         ? QMessageBox::Question
-                : art == TBoxArt::Information ? QMessageBox::Information
-                                              : QMessageBox::NoIcon);
-    if (knoepfe == TBoxKnoepfe::Ok) {
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
-        return TBoxErgebnis::Ok;
-    }
-    box.setStandardButtons(QMessageBox::Abort | QMessageBox::Ignore);
-    return box.exec() == QMessageBox::Ignore ? TBoxErgebnis::Ignorieren : TBoxErgebnis::Abbrechen;
+TOberflaeche &oberflaeche() {
+    static TOberflaeche o;
+    return o;
+}
+
+int &tooltipDauer() {
+    static int dauer = -1;
+    return dauer;
 }
 
 } // namespace
@@ -63,11 +46,25 @@ TBoxErgebnis Meldungsbox(TBoxArt art, const QString &text, TBoxKnoepfe knoepfe) 
         LogText(QStringLiteral("Meldung"), text);
         return knoepfe == TBoxKnoepfe::Ok ? TBoxErgebnis::Ok : TBoxErgebnis::Abbrechen;
     }
-    return handler() ? handler()(art, text, knoepfe) : standardBox(art, text, knoepfe);
+    if (handler()) return handler()(art, text, knoepfe);
+    if (oberflaeche().Meldungsbox) return oberflaeche().Meldungsbox(art, text, knoepfe);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return knoepfe == TBoxKnoepfe::Ok ? TBoxErgebnis::Ok : TBoxErgebnis::Abbrechen;
 }
 
 void SetMeldungsboxHandler(TMeldungsboxHandler h) {
     handler() = std::move(h);
+}
+
+void HinweisZeigen(const QString &text) {
+    if (oberflaeche().Hinweis)
+        oberflaeche().Hinweis(text);
+    else
+        LogText(QStringLiteral("DLG"), QStringLiteral("Hinweis ") + text);
+}
+
+void SetOberflaeche(TOberflaeche o) {
+    oberflaeche() = std::move(o);
 }
 
 bool QtUebersetzungLaden() {
@@ -86,31 +83,6 @@ bool QtUebersetzungLaden() {
     QCoreApplication::installTranslator(uebersetzung);
     geladen = uebersetzung;
     return true;
-}
-
-QColor SystemFarbe(int index) {
-    const QPalette pal = QGuiApplication::instance() ? QGuiApplication::palette() : QPalette();
-    switch (index) {
-    case 5: // clWindow
-        return pal.color(QPalette::Base);
-    case 8: // clWindowText
-    case 7: // clMenuText
-        return pal.color(QPalette::Text);
-    case 13: // clHighlight
-        return pal.color(QPalette::Highlight);
-    case 14: // clHighlightText
-        return pal.color(QPalette::HighlightedText);
-    case 17: // clGrayText
-        return pal.color(QPalette::PlaceholderText);
-    case 18: // clBtnText
-        return pal.color(QPalette::ButtonText);
-    case 23: // clInfoText
-        return pal.color(QPalette::ToolTipText);
-    case 24: // clInfoBk
-        return pal.color(QPalette::ToolTipBase);
-    default: // clBtnFace and the rest of the frame colours
-        return pal.color(QPalette::Button);
-    }
 }
 
 namespace {
@@ -242,82 +214,15 @@ QString Produktname() {
 }
 
 QSize Arbeitsbereich() {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return {};
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().size() : QSize();
+    return oberflaeche().Arbeitsbereich ? oberflaeche().Arbeitsbereich() : QSize();
 }
-
-namespace {
-
-// Shows a widget's own tool tip for the chosen time; widgets with their own duration and
-// item tool tips of views (the widget has no tool tip of its own) keep the toolkit's way.
-class TTooltipFilter : public QObject {
-public:
-    using QObject::QObject;
-    int dauer = -1;
-
-    bool eventFilter(QObject *object, QEvent *event) override {
-        if (event->type() != QEvent::ToolTip || dauer < 0) return false;
-        auto *widget = qobject_cast<QWidget *>(object);
-        if (!widget || widget->toolTip().isEmpty() || widget->toolTipDuration() >= 0) return false;
-        const auto *help = static_cast<QHelpEvent *>(event);
-        QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), dauer);
-        return true;
-    }
-};
-
-QPointer<TTooltipFilter> &tooltipFilter() {
-    static QPointer<TTooltipFilter> filter;
-    return filter;
-}
-
-} // namespace
 
 void SetzeTooltipDauer(int millisekunden) {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app) return;
-    if (!tooltipFilter()) {
-        tooltipFilter() = new TTooltipFilter(app);
-        app->installEventFilter(tooltipFilter());
-    }
-    tooltipFilter()->dauer = millisekunden;
+    tooltipDauer() = millisekunden;
 }
 
 int TooltipDauer() {
-    return tooltipFilter() ? tooltipFilter()->dauer : -1;
-}
-
-namespace {
-
-class TMausradFilter : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject *object, QEvent *event) override {
-        if (event->type() != QEvent::Polish && event->type() != QEvent::Wheel) return false;
-        if (!qobject_cast<QAbstractSpinBox *>(object) && !qobject_cast<QComboBox *>(object))
-            return false;
-        auto *feld = static_cast<QWidget *>(object);
-        if (event->type() == QEvent::Polish) {
-            // The wheel would otherwise give the field the focus first, and then its value.
-            if (feld->focusPolicy() == Qt::WheelFocus) feld->setFocusPolicy(Qt::StrongFocus);
-            return false;
-        }
-        if (feld->hasFocus()) return false;
-        // Handled here but not accepted: the toolkit hands the wheel on to the parent.
-        event->ignore();
-        return true;
-    }
-};
-
-} // namespace
-
-void MausradNurMitFokus() {
-    static QPointer<TMausradFilter> filter;
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app || filter) return;
-    filter = new TMausradFilter(app);
-    app->installEventFilter(filter);
+    return tooltipDauer();
 }
 
 quint16 DateiAttribute(const QString &fileName) {

@@ -1,8 +1,8 @@
-// The operating-system and toolkit services the library needs, in one place: modal message
-// boxes, system colours, the single-instance lock, special folders, the product version.
+// The operating-system services the library needs, in one place: the single-instance lock,
+// special folders, the product version, file attributes; and the few things it asks of a user
+// interface (message box, notice, screen size), which the widget part (platform_ui.h) installs.
 #pragma once
 
-#include <QColor>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -13,8 +13,12 @@ enum class TBoxArt { Frage, Information, Schlicht };
 enum class TBoxKnoepfe { Ok, AbbrechenIgnorieren };
 enum class TBoxErgebnis { Ok, Abbrechen, Ignorieren };
 
-// Shows a modal message box; with no widget application it only writes to stderr.
+// Shows a modal message box; without a user interface installed it only writes to stderr.
 TBoxErgebnis Meldungsbox(TBoxArt art, const QString &text, TBoxKnoepfe knoepfe);
+
+// The notice with the single button "&Weiter"; without a user interface installed it is only
+// logged (day log, kind "DLG").
+void HinweisZeigen(const QString &text);
 
 // Loads Qt's own German texts (standard buttons, file dialogs) from the toolkit's translations
 // folder, or from "translations" beside the program; false when they are not found. Needs the
@@ -25,8 +29,14 @@ bool QtUebersetzungLaden();
 using TMeldungsboxHandler = std::function<TBoxErgebnis(TBoxArt, const QString &, TBoxKnoepfe)>;
 void SetMeldungsboxHandler(TMeldungsboxHandler handler);
 
-// The colour of a Windows system colour index (clBtnFace = 15 …) from the toolkit's palette.
-QColor SystemFarbe(int index);
+// What the library asks of a user interface. The widget part installs its own at the start
+// (OberflaecheEinrichten); an empty member keeps the screenless behaviour described above.
+struct TOberflaeche {
+    TMeldungsboxHandler Meldungsbox;
+    std::function<void(const QString &)> Hinweis;
+    std::function<QSize()> Arbeitsbereich;
+};
+void SetOberflaeche(TOberflaeche oberflaeche);
 
 // Single-instance lock, a lock file named after the program in the temp folder. A lock left
 // behind by a crashed copy is taken over; a running copy's lock is never taken.
@@ -52,19 +62,13 @@ bool EntwicklungsumgebungLaeuft();
 QString Produktversion();
 QString Produktname();
 
-// Size of the primary screen's work area; empty when there is no screen.
+// Size of the primary screen's work area; empty when there is no screen or no user interface.
 QSize Arbeitsbereich();
 
-// How long tool tips stay visible, for every widget that sets no duration of its own.
-// A negative value gives the toolkit's own rule back.
+// How long tool tips stay visible, for every widget that sets no duration of its own (the
+// widget part applies it). A negative value gives the toolkit's own rule back.
 void SetzeTooltipDauer(int millisekunden);
 int TooltipDauer();
-
-// Number fields, spin boxes and combo boxes take the mouse wheel only while they have the
-// keyboard focus (and no longer take the focus from the wheel): over an unfocused one the wheel
-// scrolls what holds it, so scrolling a panel never changes a value. Installs an application-wide
-// filter once; widgets created before the call are left as they are.
-void MausradNurMitFokus();
 
 // Windows-style attribute bits of a file (read-only 0x01, hidden 0x02, folder 0x10,
 // normal 0x80 when none of these), and making a file writable for its owner.

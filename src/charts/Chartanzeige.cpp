@@ -1,9 +1,10 @@
 #include "charts/Chartanzeige.h"
 
 #include "bzlib/BZInit.h"
+#include "bzlib/platform_ui.h"
 #include "charts/Achsenticker.h"
-#include "charts/Eichdaten.h"
 #include "charts/uFoSetupcharts.h"
+#include "model/Eichdaten.h"
 
 #include <QPointer>
 

@@ -7,9 +7,9 @@
 #include "charts/Diagramm.h"
 #include "charts/Serienauswahl.h"
 #include "charts/Verlaufsgraph.h"
-#include "data/Chartdaten.h"
-#include "data/Versuchskopf.h"
-#include "data/records.h"
+#include "model/Chartdaten.h"
+#include "model/Versuchskopf.h"
+#include "model/records.h"
 
 #include <QAction>
 #include <QObject>

@@ -2,7 +2,7 @@
 // replies into the pre-run series, calibration tables into the calibration curves.
 #include "bzlib/BZLIB_Eingabe.h"
 #include "charts/Chartanzeige.h"
-#include "charts/Eichdaten.h"
+#include "model/Eichdaten.h"
 
 #include <cmath>
 

@@ -1,4 +1,5 @@
 #include "charts/Farbwahl.h"
+#include "bzlib/platform_ui.h"
 
 #include <QColorDialog>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "charts/Serienauswahl.h"
 
-#include "data/records.h"
+#include "model/records.h"
 
 const QString FarbenSektion = QStringLiteral("Farben");
 

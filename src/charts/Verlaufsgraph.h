@@ -6,7 +6,7 @@
 // way (a hidden series never builds them) and are continued as points are appended.
 #pragma once
 
-#include "data/Chartdaten.h"
+#include "model/Chartdaten.h"
 
 #include <qcustomplot.h>
 

@@ -1,7 +1,7 @@
 #include "charts/uFoSetupcharts.h"
 
 #include "charts/Farbwahl.h"
-#include "data/records.h"
+#include "model/records.h"
 
 #include <QApplication>
 #include <QCheckBox>

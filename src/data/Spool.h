@@ -13,7 +13,7 @@
 // or without its line end (torn by a crash while it was written) is skipped.
 #pragma once
 
-#include "data/records.h"
+#include "model/records.h"
 
 #include <QFile>
 #include <QString>

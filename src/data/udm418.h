@@ -4,9 +4,9 @@
 // committed or rolled back before the call returns. Values are always bound as parameters.
 #pragma once
 
-#include "data/Chartdaten.h"
-#include "data/Versuchskopf.h"
-#include "data/records.h"
+#include "model/Chartdaten.h"
+#include "model/Versuchskopf.h"
+#include "model/records.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 // Reads a stored test's MESSDATEN rows into the chart data in one pass.
 #include "data/udm418.h"
 
-#include "data/Lokalzeit.h"
 #include "data/udm418_intern.h"
+#include "model/Lokalzeit.h"
 
 #include "bzlib/BZInit.h"
 

@@ -4,6 +4,7 @@
 #include "TLed.h"
 #include "TNumLabel.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // is being measured). An inactive display is greyed and blank, without picture and LED.
 #pragma once
 
-#include "data/records.h"
+#include "model/records.h"
 
 #include <QGroupBox>
 #include <QPixmap>

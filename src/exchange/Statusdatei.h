@@ -2,7 +2,7 @@
 // the link, the stand's status and mode and the loaded test, rewritten whenever it changes.
 #pragma once
 
-#include "data/records.h"
+#include "model/records.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 
 #include "auswertung/Lebensdauer.h"
 #include "auswertung/Weibull.h"
-#include "data/Chartdaten.h"
-#include "data/Versuchskopf.h"
+#include "model/Chartdaten.h"
+#include "model/Versuchskopf.h"
 
 #include <QByteArray>
 

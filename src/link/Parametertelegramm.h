@@ -2,7 +2,7 @@
 // parameter message "P" that loads a test's settings into the stand.
 #pragma once
 
-#include "data/Versuchskopf.h"
+#include "model/Versuchskopf.h"
 
 #include <QDateTime>
 #include <QString>

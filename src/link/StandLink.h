@@ -3,12 +3,12 @@
 // At most one request is outstanding at any time; every command goes through sendandwait.
 #pragma once
 
-#include "data/records.h"
 #include "link/Drosselmeldung.h"
 #include "link/Empfangspuffer.h"
 #include "link/Linkeinstellungen.h"
 #include "link/Standkanal.h"
 #include "link/Statusinhalt.h"
+#include "model/records.h"
 
 #include <QObject>
 #include <QStringList>

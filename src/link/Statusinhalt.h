@@ -2,7 +2,7 @@
 // stand clock and the CAN status. No socket, no timer, no log: the caller applies the result.
 #pragma once
 
-#include "data/records.h"
+#include "model/records.h"
 
 #include <QDateTime>
 #include <QString>

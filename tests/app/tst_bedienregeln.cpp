@@ -2,6 +2,7 @@
 // texts, the status grid's cells, the error label and the colour of the test's panel.
 #include "app/Bedienregeln.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 
 #include <QApplication>
 #include <QtTest>

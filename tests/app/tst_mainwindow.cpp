@@ -4,11 +4,11 @@
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_INI.h"
 #include "charts/Chartanzeige.h"
-#include "charts/Eichdaten.h"
-#include "data/Versuchskopfpanel.h"
 #include "display/TLed.h"
 #include "display/TNumLabel.h"
 #include "display/uBZGroupanzeige2.h"
+#include "forms/Versuchskopfpanel.h"
+#include "model/Eichdaten.h"
 
 #include "Bedienelement.h"
 #include "Fensterfoto.h"

@@ -5,6 +5,7 @@
 #include "bzlib/BZLIB_INI.h"
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 
 #include <QtTest>
 
@@ -75,6 +76,9 @@ class TestStartup : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        OberflaecheEinrichten(); // the screen size and boxes as the program has them
+    }
     void cleanup() {
         BZEnde();
         SetzeTooltipDauer(-1);
@@ -298,6 +302,27 @@ private slots:
         QCOMPARE(IniReadFloat(QStringLiteral("ZYR418"), QStringLiteral("Faktor"), 12.5), 12.5);
         QCOMPARE(app.wertAufPlatte(QStringLiteral("ZYR418"), QStringLiteral("Faktor")),
                  floatDefault);
+    }
+
+    // The export and import folders have one key each, however the file spells it: the start-up
+    // and the main window read the same folder, and the import folder picked last is kept there.
+    void ordnerSchluessel() {
+        TStart t;
+        auto &app = t.app;
+        app.schreibeIni("[Path]\r\nEXPORTPATH=$APPPATH/Ausgabe\r\nimportpath=$APPPATH/Eingang\r\n");
+        QVERIFY(BZInit({}));
+        const QString ausgabe = app.pfad(QStringLiteral("Ausgabe"));
+        QCOMPARE(Exportpath, ausgabe);
+        QCOMPARE(ExportordnerLesen(), ausgabe);
+        QCOMPARE(ImportordnerLesen(), app.pfad(QStringLiteral("Eingang")));
+        QVERIFY(QFileInfo(app.pfad(QStringLiteral("Eingang"))).isDir());
+        ImportordnerSchreiben(app.pfad(QStringLiteral("Neu")));
+        QCOMPARE(ImportordnerLesen(), app.pfad(QStringLiteral("Neu")));
+        QVERIFY(IniFlush());
+        QCOMPARE(app.wertAufPlatte(QStringLiteral("PATH"), QStringLiteral("ImportPath")),
+                 app.pfad(QStringLiteral("Neu")));
+        QCOMPARE(FromAnsi(app.liesIni()).count(QStringLiteral("xportpath="), Qt::CaseInsensitive),
+                 1);
     }
 
     void hintdauer_data() {

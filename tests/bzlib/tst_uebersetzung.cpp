@@ -1,6 +1,7 @@
 // Qt's own texts in German: the standard buttons of the start-up question, answered through the
 // button that carries the German text, and the labels of the file dialog the exports open.
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +28,7 @@ class TestUebersetzung : public QObject {
 private slots:
     void initTestCase() {
         OffscreenRaiseWarnungAus();
+        OberflaecheEinrichten(); // the library's boxes as the program shows them
         QVERIFY(QtUebersetzungLaden());
         QVERIFY(QtUebersetzungLaden()); // a second call keeps the one translator
     }

@@ -5,6 +5,7 @@
 #include "bzlib/BZLIB_Eingabe.h"
 #include "bzlib/BZLIB_FIL.h"
 #include "bzlib/BZLIB_INI.h"
+#include "bzlib/platform_ui.h"
 
 #include <QtTest>
 
@@ -104,6 +105,7 @@ class TestUpdate : public QObject {
     }
 
 private slots:
+    void initTestCase() { OberflaecheEinrichten(); } // the notices appear as the program shows them
     void zeilen_data() {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QByteArray>("upd");

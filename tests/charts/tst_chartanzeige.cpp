@@ -4,7 +4,7 @@
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_Eingabe.h"
 #include "charts/Chartanzeige.h"
-#include "charts/Eichdaten.h"
+#include "model/Eichdaten.h"
 
 #include <QScrollBar>
 #include <QTimer>

@@ -2,6 +2,7 @@
 // every change reaches the charts at once, Cancel puts back selection and colours, OK and a click
 // into the main window keep them and store the colours in section "Farben".
 #include "bzlib/BZInit.h"
+#include "bzlib/platform_ui.h"
 #include "charts/Chartanzeige.h"
 #include "charts/Farbwahl.h"
 #include "charts/uFoSetupcharts.h"

@@ -8,7 +8,6 @@
 #include "TempDatabase.h"
 
 #include "bzlib/platform.h"
-#include "data/Versuchsauswahl.h"
 #include "data/udm418.h"
 
 #include <QtTest>
@@ -116,9 +115,11 @@ private slots:
         kopf.BELEGUNG_AKTUELL[21] = true;
         dm.SpeichereVersuchskopf(kopf, true);
         QVERIFY(dm.LadeAuftragsliste());
-        const int i = AuftragIndex(dm.Auftragsliste, kopf.VERSUCHSNR);
-        QVERIFY(i >= 0);
-        const qint32 key = dm.Auftragsliste[i].AUFTRAGKEY;
+        const auto eintrag =
+            std::find_if(dm.Auftragsliste.cbegin(), dm.Auftragsliste.cend(),
+                         [&](const TAuftragsKeyID &a) { return a.VERSUCHSNR == kopf.VERSUCHSNR; });
+        QVERIFY(eintrag != dm.Auftragsliste.cend());
+        const qint32 key = eintrag->AUFTRAGKEY;
 
         TVersuchskopfDaten geladen;
         QVERIFY(dm.LadeVersuchskopf(key, geladen));

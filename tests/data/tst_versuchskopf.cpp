@@ -3,9 +3,9 @@
 #include "TempAppPath.h"
 
 #include "bzlib/BZInit.h"
-#include "data/Chartdaten.h"
-#include "data/Versuchskopf.h"
 #include "data/udm418.h"
+#include "model/Chartdaten.h"
+#include "model/Versuchskopf.h"
 
 #include <QtTest>
 

@@ -1,6 +1,7 @@
 // The display of one DUT position: values, inactive state, LED colours and blinking, layout.
 #include "bzlib/BZLIB_STR.h"
 #include "bzlib/platform.h"
+#include "bzlib/platform_ui.h"
 #include "display/TLed.h"
 #include "display/TNumLabel.h"
 #include "display/uBZGroupanzeige2.h"

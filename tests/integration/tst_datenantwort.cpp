@@ -7,9 +7,9 @@
 #include "app/Datenantwort.h"
 #include "bzlib/BZInit.h"
 #include "bzlib/platform.h"
-#include "charts/Eichdaten.h"
 #include "data/Spool.h"
 #include "data/udm418.h"
+#include "model/Eichdaten.h"
 
 #include <QtTest>
 

@@ -8,8 +8,8 @@
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_INI.h"
 #include "bzlib/platform.h"
-#include "charts/Eichdaten.h"
 #include "data/udm418.h"
+#include "model/Eichdaten.h"
 
 #include "OffscreenRuhig.h"
 #include "Programmlauf.h"

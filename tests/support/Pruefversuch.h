@@ -2,8 +2,8 @@
 // durations, the given planned cycles, stored as a new row; its key, 0 when it is not found.
 #pragma once
 
-#include "data/Versuchskopf.h"
 #include "data/udm418.h"
+#include "model/Versuchskopf.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // the text forms in which its position arrays are stored.
 #pragma once
 
-#include "data/records.h"
+#include "model/records.h"
 
 #include <QDateTime>
 #include <QString>

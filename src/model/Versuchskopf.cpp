@@ -1,4 +1,4 @@
-#include "data/Versuchskopf.h"
+#include "model/Versuchskopf.h"
 
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_STR.h"

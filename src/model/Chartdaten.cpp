@@ -1,4 +1,4 @@
-#include "data/Chartdaten.h"
+#include "model/Chartdaten.h"
 
 #include <cmath>
 

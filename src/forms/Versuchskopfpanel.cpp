@@ -1,10 +1,11 @@
-#include "data/Versuchskopfpanel.h"
+#include "forms/Versuchskopfpanel.h"
 
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_Eingabe.h"
 #include "bzlib/TBZCurrencyEdit.h"
 #include "bzlib/platform.h"
-#include "data/Positionsgrid.h"
+#include "bzlib/platform_ui.h"
+#include "forms/Positionsgrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // a temporary data folder) and the rules of the import.
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_STR.h"
-#include "charts/Eichdaten.h"
+#include "model/Eichdaten.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "dialogs/UFoDoku.h"
+#include "forms/UFoDoku.h"
 
 #include <QLabel>
 #include <QLineEdit>

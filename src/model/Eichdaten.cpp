@@ -1,4 +1,4 @@
-#include "charts/Eichdaten.h"
+#include "model/Eichdaten.h"
 
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_STR.h"

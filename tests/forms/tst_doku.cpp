@@ -4,7 +4,7 @@
 #include "Fensterfoto.h"
 #include "OffscreenRuhig.h"
 
-#include "dialogs/UFoDoku.h"
+#include "forms/UFoDoku.h"
 
 #include <QLabel>
 #include <QLineEdit>

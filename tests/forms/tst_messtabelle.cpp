@@ -11,7 +11,7 @@
 #include "bzlib/BZInit.h"
 #include "bzlib/BZLIB_INI.h"
 #include "bzlib/platform.h"
-#include "data/Messtabelle.h"
+#include "forms/Messtabelle.h"
 
 #include <QHeaderView>
 #include <QPushButton>

@@ -12,15 +12,13 @@ constexpr std::array<int, 18> Pruefplaetze = {1,  2,  3,  4,  5,  6,  11, 12, 13
                                               14, 15, 16, 21, 22, 23, 24, 25, 26};
 constexpr int MaxPosition = 26;
 
-constexpr bool IstPruefplatz(int position)
-{
+constexpr bool IstPruefplatz(int position) {
     return (position >= 1 && position <= 6) || (position >= 11 && position <= 16) ||
            (position >= 21 && position <= 26);
 }
 
 // The string (1..3) a position belongs to; 0 for no DUT position.
-constexpr int StrangVonPosition(int position)
-{
+constexpr int StrangVonPosition(int position) {
     return IstPruefplatz(position) ? position / 10 + 1 : 0;
 }
 

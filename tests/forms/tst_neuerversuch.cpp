@@ -11,10 +11,10 @@
 #include "bzlib/BZInit.h"
 #include "bzlib/TBZCurrencyEdit.h"
 #include "bzlib/platform.h"
-#include "data/Positionsgrid.h"
-#include "data/Ufoneuerversuch.h"
-#include "data/Versuchsauswahl.h"
-#include "data/Versuchskopfpanel.h"
+#include "forms/Positionsgrid.h"
+#include "forms/Ufoneuerversuch.h"
+#include "forms/Versuchsauswahl.h"
+#include "forms/Versuchskopfpanel.h"
 
 #include <QComboBox>
 #include <QLineEdit>

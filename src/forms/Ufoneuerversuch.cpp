@@ -1,7 +1,7 @@
-#include "data/Ufoneuerversuch.h"
+#include "forms/Ufoneuerversuch.h"
 
 #include "bzlib/BZLIB_STR.h"
-#include "data/Versuchskopfpanel.h"
+#include "forms/Versuchskopfpanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "data/Positionsgrid.h"
+#include "forms/Positionsgrid.h"
 
 #include "bzlib/BZLIB_STR.h"
 

@@ -4,7 +4,7 @@
 // shows a second one with the dialog's differences.
 #pragma once
 
-#include "data/Versuchskopf.h"
+#include "model/Versuchskopf.h"
 
 #include <QFrame>
 

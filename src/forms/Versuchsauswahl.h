@@ -2,8 +2,8 @@
 // number names, and the new-test flow from the dialog to the stored and listed new test.
 #pragma once
 
-#include "data/Versuchskopf.h"
 #include "data/udm418.h"
+#include "model/Versuchskopf.h"
 
 #include <QStringList>
 #include <QVector>

@@ -9,8 +9,9 @@
 #include "bzlib/BZLIB_Eingabe.h"
 #include "bzlib/TBZCurrencyEdit.h"
 #include "bzlib/platform.h"
-#include "data/Positionsgrid.h"
-#include "data/Versuchskopfpanel.h"
+#include "bzlib/platform_ui.h"
+#include "forms/Positionsgrid.h"
+#include "forms/Versuchskopfpanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

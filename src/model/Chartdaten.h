@@ -2,7 +2,7 @@
 // Element k of every array of a position (or string) belongs to the k-th appended record.
 #pragma once
 
-#include "data/records.h"
+#include "model/records.h"
 
 #include <QDateTime>
 #include <QVector>

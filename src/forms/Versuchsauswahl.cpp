@@ -1,7 +1,7 @@
-#include "data/Versuchsauswahl.h"
+#include "forms/Versuchsauswahl.h"
 
 #include "bzlib/platform.h"
-#include "data/Ufoneuerversuch.h"
+#include "forms/Ufoneuerversuch.h"
 
 QStringList Auftragsnummern(const QVector<TAuftragsKeyID> &Auftragsliste) {
     QStringList nummern;

@@ -1,4 +1,4 @@
-#include "data/Messtabelle.h"
+#include "forms/Messtabelle.h"
 
 #include "bzlib/BZLIB_INI.h"
 #include "bzlib/BZLIB_STR.h"

@@ -5,8 +5,8 @@
 // one position.
 #pragma once
 
-#include "data/Versuchskopf.h"
 #include "data/udm418.h"
+#include "model/Versuchskopf.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "data/Lokalzeit.h"
+#include "model/Lokalzeit.h"
 
-#include "data/Chartdaten.h"
+#include "model/Chartdaten.h"
 
 #include <QDateTime>
 

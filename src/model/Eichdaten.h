@@ -3,7 +3,7 @@
 // import. The chart that draws the curves only reads the tables.
 #pragma once
 
-#include "data/Versuchskopf.h"
+#include "model/Versuchskopf.h"
 
 #include <QString>
 #include <QStringList>
