@@ -423,7 +423,10 @@ QWidget *TFoMainErfassung::baueRechtesPanel() {
     PageControl->addTab(TabAuswertung, QStringLiteral("Werteverlauf"));
     PageControl->addTab(TabTabelle, QStringLiteral("Tabelle"));
     PageControl->addTab(TabLogging, QStringLiteral("Logging"));
-    connect(PageControl, &QTabWidget::currentChanged, this, [this] { resizeAnzeigen(); });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        resizeAnzeigen();
+        if (PageControl->currentWidget() == TabLogging && m_listingGeaendert) AnzeigeTimerStarten();
+    });
     spalte->addWidget(PageControl, 1);
 
     // The header row is the grid's header: the operator widens a column by dragging its border
