@@ -3,7 +3,8 @@
 // (started through TProgramm as main() starts it, offscreen) and fetches them all. Printed:
 // records/s, the longest gap between two status polls, the longest stall of the event loop and
 // the split of the time per record (waiting for the reply, storing it, the rest), each beside
-// its goal. Options: the number of records (default 3000).
+// its goal. The database writes with forced writes on, as in production. Arguments: the number
+// of records (default 3000), then "async" for forced writes off.
 #include "app/Programm.h"
 #include "app/uFoMainErfassung.h"
 #include "data/udm418.h"
@@ -69,6 +70,15 @@ int main(int argc, char *argv[]) {
     TVersuchskopfDaten kopf = Pruefversuchskopf(QStringLiteral("CATCHUP"), {1, 2, 11, 21}, 0);
     const qint32 key = PruefversuchAnlegen(db.zugang(), kopf);
     db.trennen();
+    // Forced writes on, as the program's database runs: every commit waits for the disk. The
+    // second argument "async" leaves them off, to tell the program's part from the disk's.
+    const bool async = argc > 2 && QByteArray(argv[2]) == "async";
+    ausgabe(async ? QStringLiteral("forced writes off") : QStringLiteral("forced writes on"));
+    QString gfix;
+    if (!async && !TempDatabase::werkzeug(
+                      QStringLiteral("gfix"),
+                      {QStringLiteral("-write"), QStringLiteral("sync"), db.pfad()}, &gfix))
+        ausgabe(QStringLiteral("forced writes not switched on: ") + gfix);
     if (key <= 0) {
         ausgabe(QStringLiteral("cannot store the test"));
         return 1;
