@@ -69,8 +69,10 @@ public:
     // Brings the plant status panel and the DUT displays up to date now.
     void CheckAnlagenanzeige();
     // The same from the link and the records path: coalesced, at most once per Anzeigeabstand
-    // ms, in the event loop. The debug listing follows the same way.
+    // ms, in the event loop. The debug listing follows the same way while the "Logging" page
+    // shows, and the header panel when a record advanced the counters.
     void AnlagenanzeigeAnfordern();
+    void KopfanzeigeAnfordern();
     static constexpr int Anzeigeabstand = 100;
     void resizeAnzeigen();
 
@@ -221,4 +223,5 @@ private:
     QElapsedTimer m_letzteAnzeige;
     bool m_panelAngefordert = false;
     bool m_listingGeaendert = false;
+    bool m_kopfAngefordert = false;
 };

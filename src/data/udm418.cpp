@@ -288,6 +288,86 @@ qint32 TDM418::speichereProzedur(const TMessdatensatz &Satz, bool messdatensatz)
     return SpeichernErfolgreich;
 }
 
+const char *const sqlKopfZaehler =
+    "UPDATE AUFTRAEGE SET VERSUCHSSTART = ?, ANZAHLZYKLENBISHER = ?, VERSUCHSSTATUS = ?, "
+    "ANZAHLDATENSAETZE = ? WHERE AUFTRAGKEY = ?";
+
+bool TDM418::kopfZaehlerPasst(const TVersuchskopfDaten &Kopf, qint32 key) const {
+    return m_kopfKey != 0 && Kopf.AUFTRAGKEY == m_kopfKey && (key == 0 || key == m_kopfKey);
+}
+
+void TDM418::zaehlerBinden(QSqlQuery &q, const TVersuchskopfDaten &Kopf) const {
+    q.bindValue(0, Zeitwert(Kopf.VERSUCHSSTART));
+    q.bindValue(1, Kopf.ANZAHLZYKLENBISHER);
+    q.bindValue(2, Kopf.VERSUCHSSTATUS ? 1 : 0);
+    q.bindValue(3, Kopf.ANZAHLDATENSAETZE);
+    q.bindValue(4, m_kopfKey);
+}
+
+// The driver ties a prepared statement to the transaction open when it was prepared: the
+// statements are prepared inside the one transaction of the record.
+qint32 TDM418::SpeichereDatensatz(const TMessdatensatz &Satz, bool Messwerte,
+                                  const TVersuchskopfDaten &Kopf) {
+    m_fehlerart = TFehlerart::Keiner;
+    if (Satz.AUFTRAGKEY == 0) return SpeichernNichtAusgefuehrt;
+    if (!m_verbunden) {
+        m_fehlerart = TFehlerart::Datenbank;
+        m_ursache = QStringLiteral("keine Verbindung zur Datenbank");
+        return SpeichernNichtAusgefuehrt;
+    }
+    const QSqlDatabase db = QSqlDatabase::database(verbindungsname(TAProc), false);
+    Transaktion ta(db);
+    QSqlQuery ins(db);
+    if (!ta.offen() ||
+        !ins.prepare(QLatin1String(Messwerte ? sqlInsMessdatensatz : sqlInsEreignis))) {
+        satzfehler(QStringLiteral("Prozedur nicht vorbereitet"),
+                   ta.offen() ? ins.lastError() : db.lastError(), false);
+        return SpeichernNichtAusgefuehrt;
+    }
+    bindeEreignis(ins, Satz);
+    if (Messwerte) bindeMesswerte(ins, Satz);
+    if (!ins.exec()) {
+        satzfehler(QStringLiteral("Datensatz nicht gespeichert"), ins.lastError(), true);
+        return SpeichernFehlgeschlagen;
+    }
+    ins.clear();
+    if (kopfZaehlerPasst(Kopf, Satz.AUFTRAGKEY)) {
+        QSqlQuery zaehler(db);
+        bool ok = zaehler.prepare(QLatin1String(sqlKopfZaehler));
+        if (ok) zaehlerBinden(zaehler, Kopf);
+        ok = ok && zaehler.exec();
+        if (!ok) {
+            // The header row takes no new counters: the record waits with them.
+            satzfehler(QStringLiteral("Versuchskopf nicht gespeichert"), zaehler.lastError(),
+                       false);
+            return SpeichernFehlgeschlagen;
+        }
+    }
+    if (!ta.commit()) {
+        satzfehler(QStringLiteral("Datensatz nicht gespeichert"), db.lastError(), false);
+        return SpeichernFehlgeschlagen;
+    }
+    return SpeichernErfolgreich;
+}
+
+bool TDM418::SpeichereZaehler(const TVersuchskopfDaten &Kopf) {
+    if (!m_verbunden || !kopfZaehlerPasst(Kopf, 0)) return false;
+    const QSqlDatabase db = QSqlDatabase::database(verbindungsname(TAProc), false);
+    Transaktion ta(db);
+    QSqlQuery zaehler(db);
+    bool ok = ta.offen() && zaehler.prepare(QLatin1String(sqlKopfZaehler));
+    if (ok) zaehlerBinden(zaehler, Kopf);
+    ok = ok && zaehler.exec();
+    const QSqlError e = ta.offen() ? zaehler.lastError() : db.lastError();
+    zaehler.clear();
+    if (!ok || !ta.commit()) {
+        fehler(
+            Fehlertext(QStringLiteral("Versuchskopf nicht gespeichert"), ok ? db.lastError() : e));
+        return false;
+    }
+    return true;
+}
+
 // Only a statement that was prepared and ran can be refused for its values.
 void TDM418::satzfehler(const QString &was, const QSqlError &e, bool vorbereitet) {
     fehler(Fehlertext(was, e));
