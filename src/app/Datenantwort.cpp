@@ -630,9 +630,9 @@ void TDatenantwort::Eichantwort(const QString &Nutzdaten) {
         if (m_dm) m_dm->SpeichereVersuchskopf(V, false);
         rufe(Hooks.Record2Anzeige);
     } catch (const std::exception &e) {
-        meldung(QString::fromLocal8Bit(e.what()));
+        eichFehler(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        meldung(QStringLiteral("Fehler beim Verarbeiten der Eichdaten"));
+        eichFehler(QStringLiteral("Fehler beim Verarbeiten der Eichdaten"));
     }
 }
 
@@ -661,6 +661,13 @@ void TDatenantwort::datenFehler(const QString &grund, const QString &nutzdaten) 
         QStringLiteral("Datensatz nicht verarbeitet (%1): D%2").arg(grund, nutzdaten.left(200)),
         Zaehlerstand());
     if (!zeile.isEmpty()) log(zeile);
+}
+
+// A calibration reply that fails every time is told once per interval, with the count of the
+// ones kept quiet.
+void TDatenantwort::eichFehler(const QString &text) {
+    const QString zeile = m_eichFehler.Melden(text, Zaehlerstand());
+    if (!zeile.isEmpty()) meldung(zeile);
 }
 
 void TDatenantwort::meldung(const QString &text) {

@@ -114,6 +114,7 @@ private:
     QString spoolFehlerText() const;
     void log(const QString &text);
     void datenFehler(const QString &grund, const QString &nutzdaten);
+    void eichFehler(const QString &text);
     void meldung(const QString &text);
     void rufe(const std::function<void()> &hook);
 
@@ -132,6 +133,7 @@ private:
     qint64 m_naechsterVersuch = 0; // monotonic ms
     qint64 m_letzteMeldung = -1;
     TDrosselmeldung m_datenFehler;
+    TDrosselmeldung m_eichFehler;
     qsizetype m_nachgetragen = 0; // delivered since the outage began
     bool m_eichdateiFehler = false;
     bool m_spoolFehler = false; // the spool file could not be written: records in memory only

@@ -331,10 +331,10 @@ void TStandLink::fndsocketDataAvailable() {
     } catch (const std::exception &e) {
         // A reply handler that failed (a calibration file that cannot be written) is reported;
         // the link goes on.
-        emit Meldung(QString::fromLocal8Bit(e.what()));
+        Empfangsfehler(QString::fromLocal8Bit(e.what()));
         return;
     } catch (...) {
-        emit Meldung(QStringLiteral("Fehler beim Empfang"));
+        Empfangsfehler(QStringLiteral("Fehler beim Empfang"));
         return;
     }
     // The panel follows the replies, not the TCP segments: a reply arriving in a thousand
@@ -350,6 +350,13 @@ void TStandLink::Empfangen(const QString &daten) {
 void TStandLink::Verworfen(TDrosselmeldung &stelle, const QString &was) {
     const QString zeile = stelle.Melden(was, Zaehlerstand());
     if (!zeile.isEmpty()) Logzeile(1, zeile);
+}
+
+// A handler that fails with every reply tells the operator once per interval, and the next
+// message counts the ones kept quiet.
+void TStandLink::Empfangsfehler(const QString &text) {
+    const QString zeile = m_empfangsfehler.Melden(text, Zaehlerstand());
+    if (!zeile.isEmpty()) emit Meldung(zeile);
 }
 
 void TStandLink::StandVersuchLaden(qint32 key) {

@@ -158,6 +158,7 @@ private:
     void Rufe(const std::function<void()> &hook);
     void MeldeVerworfen(qsizetype anzahl);
     void Verworfen(TDrosselmeldung &stelle, const QString &was);
+    void Empfangsfehler(const QString &text);
 
     TStandkanal m_kanal;
     QTimer m_connTimer;
@@ -207,4 +208,5 @@ private:
     TDrosselmeldung m_zdaFehler;
     TDrosselmeldung m_sendefehler;
     TDrosselmeldung m_statusfehler;
+    TDrosselmeldung m_empfangsfehler;
 };

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <stdexcept>
+
 namespace {
 
 constexpr int Geduld = 15000; // ms a QTRY may wait for something the link does by itself
@@ -455,6 +457,32 @@ private slots:
         QCOMPARE(daten, QStringList{QString::fromLatin1(satz.mid(1).chopped(1))});
         QVERIFY(s.link.Empfangspuffer().Text().isEmpty());
         QCOMPARE(s.zeilen(QStringLiteral("Datensatz nach dem Timeout erhalten")), 1);
+    }
+
+    // A reply handler that fails with every reply tells the operator once per interval, not
+    // once per reply, and the link goes on taking replies.
+    void failingHandlerIsToldOncePerInterval() {
+        Strecke s(3600000, 5000);
+        const QByteArray satz = "D417,240501120000,7,70,4,1,1,1,2,3,4,5,6,7,8,9,10,11,12,13,14#";
+        s.peer.skript = [&satz](const QByteArray &b) -> Antwort {
+            if (b == "D;") return sofort(satz);
+            return standardantwort(b);
+        };
+        int aufgerufen = 0;
+        s.link.Hooks.Datenantwort = [&aufgerufen](const QString &) {
+            ++aufgerufen;
+            throw std::runtime_error("Eichdatei nicht geschrieben");
+        };
+        QVERIFY(s.starten());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen(), Geduld);
+        const qsizetype vorher = gemeldet().size();
+        for (int i = 1; i <= 3; ++i) {
+            s.link.sendandwait(QStringLiteral("D;"));
+            QTRY_VERIFY_WITH_TIMEOUT(aufgerufen >= i, Geduld);
+        }
+        QCOMPARE(gemeldet().mid(vorher).count(QStringLiteral("Eichdatei nicht geschrieben")), 1);
+        s.link.sendandwait(QStringLiteral("Z;"));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen(), Geduld);
     }
 
     // While the stand holds more records than the header counts, each stored record brings
