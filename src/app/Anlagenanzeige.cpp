@@ -63,18 +63,8 @@ void TFoMainErfassung::AnzeigeTimerStarten() {
 void TFoMainErfassung::AnzeigeTimerTimer() {
     if (Programmende) return;
     m_letzteAnzeige.start();
-    // A hidden listing is filled when its page is shown.
-    if (m_listingGeaendert && TabLogging->isVisible()) {
-        m_listingGeaendert = false;
-        ZeigeDebuglisting();
-    }
-    if (std::exchange(m_kopfAngefordert, false)) Record2Anzeige();
+    if (std::exchange(m_listingGeaendert, false)) ZeigeDebuglisting();
     if (std::exchange(m_panelAngefordert, false)) CheckAnlagenanzeige();
-}
-
-void TFoMainErfassung::KopfanzeigeAnfordern() {
-    m_kopfAngefordert = true;
-    AnzeigeTimerStarten();
 }
 
 void TFoMainErfassung::ZeigeDebuglisting() {

@@ -112,12 +112,11 @@ void TDatenantwort::datenantwort(const QString &nutzdaten) {
     const bool vorhanden = pruefen && schonGespeichert(messwerte);
     if (IstVersuchsende(M.EREIGNISNR)) V.VERSUCHSSTATUS = true;
     zaehlerFortschreiben(nummer);
-    // The record and the header's counters are committed together, so a crash leaves both or
-    // neither; a record handed out again is looked up instead of stored twice.
-    bool kopfGeschrieben = false;
+    // The record before the header: a program ended between the two finds the header behind
+    // its records, and a record handed out again is looked up instead of stored twice.
     const TEinfuegen ergebnis =
-        vorhanden ? TEinfuegen::Nicht : speichern(messwerte, nummer, pruefen, kopfGeschrieben);
-    if (m_dm && !kopfGeschrieben) m_dm->SpeichereZaehler(V);
+        vorhanden ? TEinfuegen::Nicht : speichern(messwerte, nummer, pruefen);
+    if (m_dm) m_dm->SpeichereVersuchskopf(V, false);
     rufe(Hooks.Record2Anzeige);
     if (vorhanden) return; // its values are on the charts already
     if (Hooks.addNewvaluestoChart) Hooks.addNewvaluestoChart(M);
@@ -329,7 +328,7 @@ void TDatenantwort::zaehlerFortschreiben(qint32 datensatznummer) {
 // Stores the record, or puts it into the spool when the database does not take it or earlier
 // records still wait there. Fehlgeschlagen only when an insert ran and failed.
 TDatenantwort::TEinfuegen TDatenantwort::speichern(bool messwerte, qint32 datensatznummer,
-                                                   bool pruefen, bool &kopfGeschrieben) {
+                                                   bool pruefen) {
     if (M.AUFTRAGKEY == 0) return TEinfuegen::Nicht; // no test: nothing is stored
     if (!m_spool.Leer()) {
         // A record that may be stored already is looked for when it is delivered.
@@ -337,11 +336,8 @@ TDatenantwort::TEinfuegen TDatenantwort::speichern(bool messwerte, qint32 datens
         return TEinfuegen::Gespoolt;
     }
     qint32 ergebnis = SpeichernNichtAusgefuehrt;
-    if (m_dm) ergebnis = m_dm->SpeichereDatensatz(M, messwerte, V);
-    if (ergebnis == SpeichernErfolgreich) {
-        kopfGeschrieben = true;
-        return TEinfuegen::Gespeichert;
-    }
+    if (m_dm) ergebnis = messwerte ? m_dm->SpeichereMessdatensatz(M) : m_dm->SpeichereEreignis(M);
+    if (ergebnis == SpeichernErfolgreich) return TEinfuegen::Gespeichert;
     spoolen(messwerte, pruefen || ergebnis == SpeichernFehlgeschlagen, datensatznummer);
     // A record the database refuses for its values waits for its tries like any other, but
     // tells no outage; one the database takes nothing of does.

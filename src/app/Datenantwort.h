@@ -97,8 +97,7 @@ private:
     void lueckeMelden(qint32 datensatznummer);
     bool schonGespeichert(bool messwerte);
     void zaehlerFortschreiben(qint32 datensatznummer);
-    TEinfuegen speichern(bool messwerte, qint32 datensatznummer, bool pruefen,
-                         bool &kopfGeschrieben);
+    TEinfuegen speichern(bool messwerte, qint32 datensatznummer, bool pruefen);
     void spoolen(bool messwerte, bool versucht, qint32 datensatznummer);
 
     void nachliefern(bool erzwingen);

@@ -100,7 +100,7 @@ void TFoMainErfassung::DatenmodulVerbunden() {
     TDatenantwortHooks &h = m_datenantwort->Hooks;
     h.LadeVersuch = [this](qint32 key) { m_link.StandVersuchLaden(key); };
     h.CheckAnlagenanzeige = [this] { AnlagenanzeigeAnfordern(); };
-    h.Record2Anzeige = [this] { KopfanzeigeAnfordern(); };
+    h.Record2Anzeige = [this] { Record2Anzeige(); };
     h.addNewvaluestoChart = [this](const TMessdatensatz &satz) {
         Charts->addNewvaluestoChart(satz);
         Lebensdauer->Anfordern();

@@ -438,10 +438,7 @@ QWidget *TFoMainErfassung::baueRechtesPanel() {
     PageControl->addTab(TabLogging, QStringLiteral("Logging"));
     // After the pages the function keys reach (F1 … F7 ask for the indices 0 … 6).
     PageControl->addTab(TabLebensdauer, QStringLiteral("Lebensdauer"));
-    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
-        resizeAnzeigen();
-        if (PageControl->currentWidget() == TabLogging && m_listingGeaendert) AnzeigeTimerStarten();
-    });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] { resizeAnzeigen(); });
     spalte->addWidget(PageControl, 1);
 
     // The header row is the grid's header: the operator widens a column by dragging its border

@@ -69,10 +69,8 @@ public:
     // Brings the plant status panel and the DUT displays up to date now.
     void CheckAnlagenanzeige();
     // The same from the link and the records path: coalesced, at most once per Anzeigeabstand
-    // ms, in the event loop. The debug listing follows the same way while the "Logging" page
-    // shows, and the header panel when a record advanced the counters.
+    // ms, in the event loop. The debug listing follows the same way.
     void AnlagenanzeigeAnfordern();
-    void KopfanzeigeAnfordern();
     static constexpr int Anzeigeabstand = 100;
     void resizeAnzeigen();
 
@@ -223,5 +221,4 @@ private:
     QElapsedTimer m_letzteAnzeige;
     bool m_panelAngefordert = false;
     bool m_listingGeaendert = false;
-    bool m_kopfAngefordert = false;
 };

@@ -143,14 +143,6 @@ public:
     bool LadeChartdaten(qint32 AUFTRAGKEY, TChartDaten &Chartdaten);
     qint32 SpeichereMessdatensatz(const TMessdatensatz &Satz);
     qint32 SpeichereEreignis(const TMessdatensatz &Satz);
-    // A received record and what it changes in its test's header (count, cycles, start of
-    // recording, end of test) in one transaction: both are committed, or neither. The header
-    // counters are written only when Kopf is the test the module stands on and the record's
-    // test; otherwise the record alone. Results as SpeichereMessdatensatz.
-    qint32 SpeichereDatensatz(const TMessdatensatz &Satz, bool Messwerte,
-                              const TVersuchskopfDaten &Kopf);
-    // Only the header columns a record changes, for the header the module stands on.
-    bool SpeichereZaehler(const TVersuchskopfDaten &Kopf);
 
     // QueryMessung: the 22 columns of Messung::Spalte FROM MESSDATEN where Auftragkey =
     // :Auftragkey order by Zeitpunkt, Zyklusnr, with the key of the last LadeChartdaten (0: none
@@ -194,8 +186,6 @@ private:
     bool verbindungenOeffnen();
     void fehler(const QString &text);
     qint32 speichereProzedur(const TMessdatensatz &Satz, bool messdatensatz);
-    void zaehlerBinden(QSqlQuery &q, const TVersuchskopfDaten &Kopf) const;
-    bool kopfZaehlerPasst(const TVersuchskopfDaten &Kopf, qint32 key) const;
     bool kopfEinfuegen(TVersuchskopfDaten &Kopf, qint32 &key);
     qint32 neuenKopfFinden(qint32 key, const QString &Versuchsnr);
     bool kopfAendern(const TVersuchskopfDaten &Kopf);

@@ -61,7 +61,6 @@ void TStandLink::Checkempfang() {
     m_erwarteteAntwort = QChar();
     m_antwortOffen = false;
     ++m_antworten;
-    emit AntwortErhalten();
     const QString antwort = puffer.mid(l, h - l);
     puffer.remove(0, h + 1);
     if (antwort.size() < 2) return; // a bare letter is consumed without effect
@@ -99,16 +98,11 @@ void TStandLink::Antwortbehandeln(QChar buchstabe, QString nutzdaten) {
     } else if (fehler) {
         return;
     } else if (buchstabe == QLatin1Char('D')) {
-        const qint32 vorher = Hooks.VersuchskopfDatensaetze ? Hooks.VersuchskopfDatensaetze() : 0;
         if (Hooks.Datenantwort) Hooks.Datenantwort(nutzdaten);
         // A status reply that came in while this record was outstanding asked for the next one
         // with the count before this record; decide again with the new count, so that no
         // request goes out for a record the stand does not hold.
         DatenanforderungPruefen();
-        // A record that advanced the count is stored: the next one may follow at once. One that
-        // did not (refused, or of no test) waits for the tick.
-        const qint32 nachher = Hooks.VersuchskopfDatensaetze ? Hooks.VersuchskopfDatensaetze() : 0;
-        if (m_datenAnfordern && nachher > vorher) NaechstenDatensatzAnfordern();
     } else if (buchstabe == QLatin1Char('K')) {
         m_eichdatenAnfordern = false;
         if (Hooks.Eichantwort) Hooks.Eichantwort(nutzdaten);

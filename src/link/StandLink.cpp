@@ -6,7 +6,6 @@
 #include "bzlib/bzlib_Logging.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QMetaMethod>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -187,46 +186,7 @@ void TStandLink::sendandwait(const QString &text) {
             SendeNaechsten();
             continue;
         }
-        AufAntwortWarten();
-    }
-}
-
-// Window messages run meanwhile; the wait ends as soon as the reply is in, or after one step,
-// so that the time-out and the program's end are seen.
-void TStandLink::AufAntwortWarten() {
-    QEventLoop schleife;
-    connect(this, &TStandLink::AntwortErhalten, &schleife, &QEventLoop::quit);
-    QTimer schritt;
-    schritt.setSingleShot(true);
-    connect(&schritt, &QTimer::timeout, &schleife, &QEventLoop::quit);
-    schritt.start(Warteschritt);
-    schleife.exec();
-}
-
-// While the stand holds more records than the header counts, the next one is asked for as soon
-// as this one is stored, not at the next tick. The request runs from the event loop, so that
-// the window's events are handled between two records.
-void TStandLink::NaechstenDatensatzAnfordern() {
-    if (m_nachfordernGeplant) return;
-    m_nachfordernGeplant = true;
-    QMetaObject::invokeMethod(this, &TStandLink::Nachfordern, Qt::QueuedConnection);
-}
-
-// The requests of a tick, early: the status poll when it is due, then the record. Anything
-// else going on (a tick, a reply being handled, a command waiting) leaves it to the tick.
-void TStandLink::Nachfordern() {
-    m_nachfordernGeplant = false;
-    if (Programmende || !m_datenAnfordern || m_nachfordernLaeuft || m_taktLaeuft ||
-        m_empfangAktiv || m_antwortOffen || !m_warteschlange.isEmpty() || !isonline())
-        return;
-    QScopedValueRollback<bool> laeuft(m_nachfordernLaeuft, true);
-    try {
-        Abfragen(Zaehlerstand());
-    } catch (const std::exception &e) {
-        Verworfen(m_taktfehler, QStringLiteral("Verbindungstakt abgebrochen: ") +
-                                    QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        Verworfen(m_taktfehler, QStringLiteral("Verbindungstakt abgebrochen"));
+        Warte(Warteschritt);
     }
 }
 
@@ -311,17 +271,8 @@ void TStandLink::fndsocketConnected() {
 }
 
 void TStandLink::fndsocketDataAvailable() {
-    // A handler of the last data that waits (a test being loaded) lets events run: new data
-    // is taken when it has finished, in order, and never by a second handler inside it.
-    if (m_empfangAktiv) return;
     QScopedValueRollback<bool> empfang(m_empfangAktiv, true);
     if (Programmende) return;
-    // Text that came in while a handler waited gets no signal of its own.
-    const auto weiter = qScopeGuard([this] {
-        if (!Programmende && m_kanal.Wartend() > 0)
-            QMetaObject::invokeMethod(this, &TStandLink::fndsocketDataAvailable,
-                                      Qt::QueuedConnection);
-    });
     const QString daten = FromAnsi(m_kanal.Lesen());
     m_letzteAktivitaet = Zaehlerstand();
     Logzeile(2, daten);
@@ -340,6 +291,9 @@ void TStandLink::fndsocketDataAvailable() {
     // The panel follows the replies, not the TCP segments: a reply arriving in a thousand
     // pieces refreshes it once.
     if (m_antworten != antwortenVorher) Rufe(Hooks.CheckAnlagenanzeige);
+    // Text that came in while a handler waited gets no signal of its own.
+    if (m_kanal.Wartend() > 0)
+        QMetaObject::invokeMethod(this, &TStandLink::fndsocketDataAvailable, Qt::QueuedConnection);
 }
 
 void TStandLink::Empfangen(const QString &daten) {

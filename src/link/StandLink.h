@@ -121,8 +121,6 @@ signals:
     // receiver runs before the reply's DUT values are taken, so that their junction
     // temperatures come from the new test's calibration.
     void StandAuftragGeaendert(qint32 key);
-    // The reply to the last command came in (also one taken after its time-out).
-    void AntwortErhalten();
 
 public slots:
     void ConnTimerTimer();
@@ -139,9 +137,6 @@ private slots:
 private:
     void Abfragen(qint64 jetzt);
     bool Wartet(quint64 nummer) const;
-    void AufAntwortWarten();
-    void NaechstenDatensatzAnfordern();
-    void Nachfordern();
     bool Zeitum() const;
     void SendeNaechsten();
     bool ParameterGesperrt(const QString &text);
@@ -200,8 +195,6 @@ private:
     qint32 m_fehlgeschlagenerKey = 0; // the key whose last load failed; 0 = none
     qint64 m_fehlgeschlagenUm = 0;
     bool m_ladeLaeuft = false;
-    bool m_nachfordernGeplant = false; // a request for the next record is queued
-    bool m_nachfordernLaeuft = false;
     qint64 m_letzteVerwurfmeldung = 0;
     // Faults that end a tick, a reply's handling or a status reply: logged, seldom.
     TDrosselmeldung m_taktfehler;

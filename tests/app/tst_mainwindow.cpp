@@ -26,7 +26,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -737,18 +736,11 @@ private slots:
                  qPrintable(QStringLiteral("%1 listing refreshes in %2 ms")
                                 .arg(listing.count())
                                 .arg(uhr.elapsed())));
-        // The listing catches up with the last line once its page shows.
-        auto *seiten = fenster->findChild<QTabWidget *>();
-        QVERIFY(seiten);
-        QWidget *logging = fenster->findChild<QWidget *>(QStringLiteral("TabLogging"));
-        seiten->setTabVisible(seiten->indexOf(logging), true);
-        seiten->setCurrentWidget(logging);
-        fenster->show();
-        auto *liste = Bedienelement<QListWidget>(*fenster, "Debuglisting");
-        const auto letzte = [liste] {
-            return liste->count() > 0 ? liste->item(liste->count() - 1)->text() : QString();
-        };
-        QTRY_COMPARE(letzte(), fenster->Link().Debuglisting().last());
+        // The listing catches up with the last line.
+        QTRY_COMPARE(Bedienelement<QListWidget>(*fenster, "Debuglisting")
+                         ->item(Bedienelement<QListWidget>(*fenster, "Debuglisting")->count() - 1)
+                         ->text(),
+                     fenster->Link().Debuglisting().last());
     }
 
     // The local folders exist after the start, the import folder of the calibration data too.

@@ -484,50 +484,6 @@ private slots:
         s.link.sendandwait(QStringLiteral("Z;"));
         QTRY_VERIFY_WITH_TIMEOUT(!s.link.AntwortOffen(), Geduld);
     }
-
-    // While the stand holds more records than the header counts, each stored record brings
-    // the next request at once: with the connection ticks stopped after the first request,
-    // the whole backlog still comes in, one request per record and in order.
-    void backlogIsFetchedWithoutWaitingForTicks() {
-        Strecke s(3600000, 5000);
-        const int gehalten = 20;
-        int ausgegeben = 0;
-        s.peer.skript = [&](const QByteArray &b) -> Antwort {
-            if (b == "Z;")
-                return sofort(
-                    Statusantwort().setze(3, 3).setze(4, 417).setze(13, gehalten).bytes());
-            if (b == "D;") {
-                ++ausgegeben;
-                return sofort("D417,240501120000," + QByteArray::number(ausgegeben) +
-                              ",70,4,1,1,1,2,3,4,5,6,7,8,9,10,11,12,13,14#");
-            }
-            return standardantwort(b);
-        };
-        qint32 gezaehlt = 0;
-        QList<qint32> nummern;
-        s.link.Hooks.VersuchskopfAuftragskey = [] { return 417; };
-        s.link.Hooks.VersuchskopfDatensaetze = [&gezaehlt] { return gezaehlt; };
-        s.link.Hooks.Datenantwort = [&](const QString &p) {
-            const qint32 nummer = p.section(QLatin1Char(','), 2, 2).toInt();
-            nummern << nummer;
-            gezaehlt = qMax(gezaehlt, nummer);
-        };
-        QVERIFY(s.starten());
-        const auto angefordert = [&s] {
-            for (const ScriptedPeer::Befehl &b : s.peer.befehle)
-                if (b.text == "D;") return true;
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(angefordert(), Geduld);
-        s.link.TaktAnhalten();
-        QTRY_COMPARE_WITH_TIMEOUT(int(nummern.size()), gehalten, Geduld);
-        QList<qint32> erwartet;
-        for (int i = 1; i <= gehalten; ++i)
-            erwartet << i;
-        QCOMPARE(nummern, erwartet);
-        QCOMPARE(ausgegeben, gehalten);
-        QVERIFY(!s.link.DatenAnfordern());
-    }
 };
 
 QTEST_MAIN(TestStandLink)
